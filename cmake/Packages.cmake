@@ -1,0 +1,62 @@
+# One package folder = one library target + its tests.
+#
+#   vorn_package(DEPS <targets...>)
+#
+# in a folder under src/ builds every *.cpp that is not a *_test.cpp into a
+# library named after the folder path (src/vorn/event -> vorn_event). Each
+# foo_test.cpp becomes a test program; a line "// test-label: a b" inside it
+# sets its CTest labels (default: unit). Tests that also need other targets
+# name them in TEST_DEPS.
+
+set_property(GLOBAL PROPERTY VORN_CONCURRENCY_TESTS "")
+
+function(vorn_test_program name file)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${file})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock)
+  file(STRINGS ${file} label_line REGEX "// test-label:" LIMIT_COUNT 1)
+  set(labels unit)
+  if(label_line)
+    string(REGEX REPLACE ".*// test-label:[ ]*" "" labels "${label_line}")
+    string(REPLACE " " ";" labels "${labels}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}"
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  if("concurrency" IN_LIST labels)
+    set_property(GLOBAL APPEND PROPERTY VORN_CONCURRENCY_TESTS ${name})
+  endif()
+endfunction()
+
+function(vorn_package)
+  cmake_parse_arguments(P "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name ${rel})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${P_DEPS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${P_DEPS} Threads::Threads)
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(base ${t} NAME_WE)
+    vorn_test_program(${name}_${base} ${t} DEPS ${name} ${P_TEST_DEPS})
+  endforeach()
+  set(VORN_PACKAGE_NAME ${name} PARENT_SCOPE)
+endfunction()
+
+# Benchmarks: every bench/*.cpp is one Google Benchmark program.
+function(vorn_benchmark file)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  get_filename_component(base ${file} NAME_WE)
+  add_executable(bench_${base} ${file})
+  target_link_libraries(bench_${base} PRIVATE ${B_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,68 @@
+// Signals between tasks: ClearSignal (a broadcast to the tasks waiting right
+// now), Done (a one-shot signal that stays fired) and WaitGroup.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <variant>
+
+#include "task/chan.h"
+#include "task/waiter.h"
+
+namespace task {
+
+// A broadcast that reaches exactly the tasks waiting on it when Broadcast is
+// called; tasks that start waiting later wait for the next broadcast.
+class ClearSignal {
+ public:
+  // Wakes every current waiter. Returns how many were reached.
+  std::size_t Broadcast();
+  // Blocks until the next broadcast.
+  void Wait();
+  // Blocks until the next broadcast or the deadline; true if cleared.
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+  // Tasks waiting right now.
+  std::size_t Waiting();
+  // Number of broadcasts so far.
+  std::uint64_t Epoch();
+
+ private:
+  friend class Select;
+  struct Entry {
+    detail::Waiter* w;
+    int idx;
+  };
+  std::mutex mu_;
+  std::deque<Entry> waiters_;
+  std::uint64_t epoch_ = 0;
+};
+
+// A one-shot signal: once fired it stays fired and every wait returns at once.
+class Done {
+ public:
+  void Fire() { ch_.Close(); }
+  bool Fired() { return ch_.Closed(); }
+  void Wait() { ch_.Recv(); }
+  Chan<std::monostate>& AsChan() { return ch_; }
+
+ private:
+  Chan<std::monostate> ch_;
+};
+
+// Counts outstanding work; Wait blocks until the count returns to zero.
+class WaitGroup {
+ public:
+  void Add(int n = 1);
+  void Done();
+  void Wait();
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::int64_t count_ = 0;
+};
+
+}  // namespace task
