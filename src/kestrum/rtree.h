@@ -89,7 +89,8 @@ class Rtree {
     return out;
   }
 
-  // Calls fn(obj) for each object SearchIntersect would list, in the same order.
+  // Calls fn(obj) for each object SearchIntersect would list, in the same
+  // order, until fn returns true.
   template <class Fn>
   void VisitIntersect(const Rect& bb, Fn&& fn) const {
     visit(*root_, bb, fn);
@@ -202,6 +203,9 @@ class Rtree {
 
   // Quadratic split: n keeps the left group, the new node holds the right one.
   std::unique_ptr<Node> split(Node& n) {
+    // Only a tree made with fewer than one child per node gets here with a
+    // single entry; it has nothing to split.
+    if (n.entries.size() < 2) return nullptr;
     std::size_t s1 = 0, s2 = 1;
     {
       std::lock_guard lock(SplitMutex());
@@ -303,15 +307,12 @@ class Rtree {
   }
 
   template <class Fn>
-  static void visit(const Node& n, const Rect& bb, Fn& fn) {
+  static bool visit(const Node& n, const Rect& bb, Fn& fn) {
     for (const auto& e : n.entries) {
       if (!Intersect(e.bb, bb)) continue;
-      if (n.leaf) {
-        fn(e.obj);
-      } else {
-        visit(*e.child, bb, fn);
-      }
+      if (n.leaf ? fn(e.obj) : visit(*e.child, bb, fn)) return true;
     }
+    return false;
   }
 
   static bool holds(const Node& n, const T& obj) {
