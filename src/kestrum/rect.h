@@ -54,8 +54,9 @@ inline bool Contains(const Rect& a, const Rect& b) {
 
 // True when the boxes share volume; boxes that only touch do not intersect.
 inline bool Intersect(const Rect& a, const Rect& b) {
-  return !(b.q.x <= a.p.x || a.q.x <= b.p.x || b.q.y <= a.p.y || a.q.y <= b.p.y || b.q.z <= a.p.z ||
-           a.q.z <= b.p.z);
+  // Bitwise ors: one well-predicted branch instead of six in the search loops.
+  return !((b.q.x <= a.p.x) | (a.q.x <= b.p.x) | (b.q.y <= a.p.y) | (a.q.y <= b.p.y) |
+           (b.q.z <= a.p.z) | (a.q.z <= b.p.z));
 }
 
 // Grows a to cover b.
