@@ -134,6 +134,20 @@ TEST(RtreeTest, EmptyAndMissingSearches) {
   EXPECT_EQ(t.Size(), 1);
 }
 
+TEST(RtreeTest, DegenerateLimitsStillStoreAndFind) {
+  for (auto limits : {std::pair<std::int64_t, std::int64_t>{0, 0}, {1, 1}, {0, 2}}) {
+    Rtree<Handle> t(limits.first, limits.second);
+    std::vector<Handle> hs;
+    for (int i = 0; i < 12; ++i) {
+      hs.push_back(thing(i * 2.0, 0));
+      t.Insert(hs.back());
+    }
+    EXPECT_EQ(t.SearchIntersect(mk(-1, -1, 100, 3)).size(), 12u) << limits.second;
+    for (auto& h : hs) EXPECT_TRUE(t.Delete(h)) << limits.second;
+    EXPECT_EQ(t.Size(), 0);
+  }
+}
+
 TEST(RtreeTest, SplitTable) {
   struct Case {
     int inserts;
