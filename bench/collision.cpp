@@ -5,12 +5,15 @@
 // UpdateSpace on 10,000 spaces.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "vorn/collision/ray.h"
 #include "vorn/collision/tree.h"
 
 namespace bg = boost::geometry;
@@ -128,6 +131,60 @@ void BM_BoostRemoveInsert(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BoostRemoveInsert);
+
+// A 640-pixel ray across a world of 5,000 spaces (1000 by 1000 pixels, so
+// the ray crosses a few dozen of them).
+void BM_RayCast640(benchmark::State& state) {
+  Layout l(5000);
+  auto t = *NewTree();
+  for (const auto& b : l.boxes) t->Add(NewUnassignedSpace(b.x / 4, b.y / 4, b.w, b.h));
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const auto& q = l.queries[i++ & 1023];
+    auto hits = t->RayCast(q.x / 8, q.y / 4, 45.0 * static_cast<double>(i & 1), 640);
+    found += hits.size();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["spaces/ray"] =
+      static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RayCast640);
+
+// The same ray as 640 Boost queries with the same probe boxes.
+void BM_BoostRay640(benchmark::State& state) {
+  Layout l(5000);
+  BTree t;
+  for (std::size_t i = 0; i < l.boxes.size(); ++i) {
+    auto b = l.boxes[i];
+    b.x /= 4;
+    b.y /= 4;
+    t.insert({bbox(b), i});
+  }
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const auto& q = l.queries[i++ & 1023];
+    const double rad = 45.0 * static_cast<double>(i & 1) * 3.141592653589793 / 180;
+    const double sx = std::cos(rad), sy = std::sin(rad);
+    double x = q.x / 8, y = q.y / 4;
+    std::vector<std::size_t> met;
+    std::vector<BValue> hits;
+    for (int d = 0; d < 640; ++d) {
+      hits.clear();
+      t.query(bgi::intersects(BBox(BPoint(x, y, 0), BPoint(x + 0.1, y + 0.1, 1))),
+              std::back_inserter(hits));
+      for (const auto& h : hits) {
+        if (std::find(met.begin(), met.end(), h.second) == met.end()) met.push_back(h.second);
+      }
+      x += sx;
+      y += sy;
+    }
+    found += met.size();
+    benchmark::DoNotOptimize(met);
+  }
+  state.counters["spaces/ray"] =
+      static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BoostRay640);
 
 }  // namespace
 

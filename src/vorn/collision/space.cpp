@@ -13,7 +13,7 @@ std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, doubl
   return std::make_shared<const kestrum::Rect>(made.rect);
 }
 
-Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, EntityID cid,
+Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::CID cid,
              std::int64_t type)
     : location_(std::move(location)), label_(label), cid_(cid), type_(type) {}
 
@@ -62,7 +62,7 @@ std::string Space::String() const {
   auto r = Location();
   auto f = [](double v) { return static_cast<float>(v); };
   return fmt::format("{:.2f},{:.2f},{:.2f},{:.2f}::{}::{}", f(r->p.x), f(r->p.y),
-                     f(r->q.x - r->p.x), f(r->q.y - r->p.y), GetCID(),
+                     f(r->q.x - r->p.x), f(r->q.y - r->p.y), GetCID().id,
                      static_cast<const void*>(this));
 }
 
@@ -76,13 +76,13 @@ void Space::UpdateLabel(Label l) {
 SpacePtr NewUnassignedSpace(double x, double y, double w, double h) {
   return std::make_shared<Space>(NewRect(x, y, w, h), -1, 0, 0);
 }
-SpacePtr NewSpace(double x, double y, double w, double h, EntityID cid) {
+SpacePtr NewSpace(double x, double y, double w, double h, event::CID cid) {
   return std::make_shared<Space>(NewRect(x, y, w, h), -1, cid, 1);
 }
 SpacePtr NewLabeledSpace(double x, double y, double w, double h, Label l) {
   return std::make_shared<Space>(NewRect(x, y, w, h), l, 0, 0);
 }
-SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, EntityID cid) {
+SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, event::CID cid) {
   return std::make_shared<Space>(NewRect(x, y, w, h), l, cid, 1);
 }
 

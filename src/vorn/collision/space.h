@@ -19,13 +19,12 @@
 #include <utility>
 
 #include "kestrum/rect.h"
+#include "vorn/event/cid.h"
 
 namespace vorn::collision {
 
 // What a space is; -1 means no label. The game gives the values their meaning.
 using Label = std::int64_t;
-// The owning entity's id; 0 means no entity.
-using EntityID = std::int64_t;
 
 // A box with near corner (x, y, 0) and side lengths (w, h, 1). A width or
 // height of zero or below logs "kestrum: improper distance" at error level;
@@ -34,7 +33,7 @@ std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, doubl
 
 class Space : public std::enable_shared_from_this<Space> {
  public:
-  Space(std::shared_ptr<const kestrum::Rect> location, Label label, EntityID cid,
+  Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::CID cid,
         std::int64_t type);
 
   // The current box (near corner (x, y, 0), far corner (x + w, y + h, 1)).
@@ -51,8 +50,9 @@ class Space : public std::enable_shared_from_this<Space> {
   Label GetLabel() const { return label_.load(std::memory_order_relaxed); }
   // Sets the label in place (the tree does not index labels).
   void SetLabel(Label l) { label_.store(l, std::memory_order_relaxed); }
-  EntityID GetCID() const { return cid_.load(std::memory_order_relaxed); }
-  void SetCID(EntityID id) { cid_.store(id, std::memory_order_relaxed); }
+  // The owning entity's id; 0 means no entity.
+  event::CID GetCID() const { return cid_.load(std::memory_order_relaxed); }
+  void SetCID(event::CID id) { cid_.store(id, std::memory_order_relaxed); }
   // 0 for NewLabeledSpace / NewUnassignedSpace, 1 for NewFullSpace / NewSpace.
   std::int64_t Type() const { return type_; }
 
@@ -78,7 +78,7 @@ class Space : public std::enable_shared_from_this<Space> {
  private:
   std::atomic<std::shared_ptr<const kestrum::Rect>> location_;
   std::atomic<Label> label_;
-  std::atomic<EntityID> cid_;
+  std::atomic<std::int64_t> cid_;
   const std::int64_t type_;
 };
 
@@ -87,10 +87,10 @@ using SpacePtr = std::shared_ptr<Space>;
 // Label -1, no entity, type 0.
 SpacePtr NewUnassignedSpace(double x, double y, double w, double h);
 // Label -1, the given entity, type 1.
-SpacePtr NewSpace(double x, double y, double w, double h, EntityID cid);
+SpacePtr NewSpace(double x, double y, double w, double h, event::CID cid);
 // The given label, no entity, type 0.
 SpacePtr NewLabeledSpace(double x, double y, double w, double h, Label l);
 // The given label and entity, type 1.
-SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, EntityID cid);
+SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, event::CID cid);
 
 }  // namespace vorn::collision

@@ -57,7 +57,7 @@ std::vector<SpacePtr> Tree::Hits(const SpacePtr& s) const {
 SpacePtr Tree::HitLabel(const SpacePtr& s, std::span<const Label> labels) const {
   if (!s || labels.empty()) return nullptr;
   SpacePtr found;
-  Visit(*s->Location(), [&](const SpacePtr& hit) {
+  visit(*s->Location(), [&](const SpacePtr& hit) {
     if (hit == s) return false;
     const Label l = hit->GetLabel();
     for (Label want : labels) {

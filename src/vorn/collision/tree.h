@@ -26,6 +26,8 @@
 
 namespace vorn::collision {
 
+struct Point;
+
 inline constexpr std::int64_t DefaultMinChildren = 20;
 inline constexpr std::int64_t DefaultMaxChildren = 40;
 
@@ -76,21 +78,37 @@ class Tree {
   // and its lock stay.
   void Clear();
 
-  // Calls fn(space) for each filed space intersecting box, in search order,
-  // until fn returns true; holds the lock shared meanwhile, so fn must not
-  // call out of the collision package.
-  template <class Fn>
-  void Visit(const kestrum::Rect& box, Fn&& fn) const {
-    std::shared_lock lock(mu_);
-    rt_.VisitIntersect(box, fn);
-  }
-
   // The spaces intersecting box, in search order.
   std::vector<SpacePtr> Search(const kestrum::Rect& box) const;
 
   std::int64_t Size() const;
 
+  // The ray and cone casts on this tree (ray.h).
+  std::vector<Point> RayCast(double x, double y, double degrees, double length) const;
+  Point RayCastSingleLabels(double x, double y, double degrees, double length,
+                            std::span<const Label> labels) const;
+  Point RayCastSingleIgnore(double x, double y, double degrees, double length,
+                            std::span<const event::CID> ids, std::span<const Label> labels) const;
+  std::vector<Point> ConeCastSingleLabels(double x, double y, double angle, double width,
+                                          double rays, double length,
+                                          std::span<const Label> labels) const;
+
  private:
+  // Calls fn(space) for each filed space intersecting box, in search order,
+  // until fn returns true, under the shared lock.
+  template <class Fn>
+  void visit(const kestrum::Rect& box, Fn&& fn) const {
+    std::shared_lock lock(mu_);
+    rt_.VisitIntersect(box, fn);
+  }
+
+  // Runs fn(rtree) under the shared lock.
+  template <class Fn>
+  void read(Fn&& fn) const {
+    std::shared_lock lock(mu_);
+    fn(rt_);
+  }
+
   mutable task::RWLock mu_;
   kestrum::Rtree<SpacePtr> rt_;
   const std::int64_t minChildren_;

@@ -16,7 +16,7 @@ TEST(SpaceTest, ConstructorsAndAccessors) {
   struct Case {
     SpacePtr s;
     Label label;
-    EntityID cid;
+    event::CID cid;
     std::int64_t type;
   } cases[] = {
       {NewUnassignedSpace(1, 2, 3, 4), -1, 0, 0},
