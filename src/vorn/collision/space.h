@@ -20,6 +20,7 @@
 
 #include "kestrum/rect.h"
 #include "vorn/event/cid.h"
+#include "vorn/physics/vector.h"
 
 namespace vorn::collision {
 
@@ -68,6 +69,9 @@ class Space : public std::enable_shared_from_this<Space> {
   // How far this space reaches into other on x and y: positive when other
   // lies toward +x (+y), negative toward -x (-y), 0 when they do not overlap.
   std::pair<double, double> Overlap(const Space& other) const;
+  // The move that pushes this space out of other: the negated overlap, as a
+  // vector with cells of its own.
+  physics::Vector OverlapVector(const Space& other) const;
 
   // "x,y,w,h::cid::address", numbers with two decimals.
   std::string String() const;
