@@ -86,6 +86,9 @@ void overRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
 }  // namespace
 
 void ShinyDraw(Image& dst, const Image& src, std::int64_t x, std::int64_t y) {
+  // No image reaches this far; returning early keeps the sums below in range.
+  constexpr std::int64_t kFar = std::int64_t{1} << 40;
+  if (x > kFar || x < -kFar || y > kFar || y < -kFar) return;
   const Rect& sb = src.Bounds();
   const Rect moved{sb.MinX + x, sb.MinY + y, sb.MaxX + x, sb.MaxY + y};
   const Rect r = moved.Intersect(dst.Bounds());

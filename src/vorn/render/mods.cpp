@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "vorn/alg/numeric.h"
 #include "vorn/dlog/dlog.h"
-#include "vorn/render/num.h"
 
 namespace vorn::render {
 namespace {
@@ -99,9 +99,9 @@ Modification CutRound(double xOff, double yOff) {
       for (double r = 0; r < 1; r += 0.01) {
         const double t = 1 - r;
         const std::int64_t x =
-            detail::TruncInt(std::round((p0x * t + p1x * r) * t + (p1x * t + p2x * r) * r));
+            alg::TruncToInt64(std::round((p0x * t + p1x * r) * t + (p1x * t + p2x * r) * r));
         std::int64_t y =
-            detail::TruncInt(std::round((p0y * t + p1y * r) * t + (p1y * t + p2y * r) * r));
+            alg::TruncToInt64(std::round((p0y * t + p1y * r) * t + (p1y * t + p2y * r) * r));
         for (; y >= b.MinY && y <= b.MaxY; y -= k.dy) out.Set(x, y, Transparent);
       }
     }
