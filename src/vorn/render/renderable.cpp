@@ -36,7 +36,7 @@ physics::Vector LayeredPoint::Vec() const {
 }
 
 void LayeredPoint::SetVec(physics::Vector v) {
-  vec_.store(std::make_shared<physics::Vector>(std::move(v)), std::memory_order_release);
+  vec_.store(std::make_shared<physics::Vector>(std::move(v)));
 }
 
 double LayeredPoint::GetX() const {

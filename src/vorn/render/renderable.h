@@ -22,6 +22,7 @@
 #include "vorn/physics/vector.h"
 #include "vorn/render/image.h"
 #include "vorn/render/mods.h"
+#include "vorn/render/slot.h"
 
 namespace vorn::render {
 
@@ -144,9 +145,9 @@ class LayeredPoint : public virtual Renderable {
   void UnDraw() override { SetLayer(UndrawnLayer); }
 
  private:
-  std::shared_ptr<physics::Vector> vec() const { return vec_.load(std::memory_order_acquire); }
+  std::shared_ptr<physics::Vector> vec() const { return vec_.load(); }
 
-  std::atomic<std::shared_ptr<physics::Vector>> vec_;
+  SharedSlot<physics::Vector> vec_;
   std::atomic<std::int64_t> layer_;
 };
 

@@ -21,8 +21,8 @@ class Sprite : public LayeredPoint, public Modifiable {
   Sprite(physics::Vector v, std::int64_t layer, ImagePtr img);
 
   // The image, or null.
-  ImagePtr GetRGBA() const override { return img_.load(std::memory_order_acquire); }
-  void SetRGBA(ImagePtr img) { img_.store(std::move(img), std::memory_order_release); }
+  ImagePtr GetRGBA() const override { return img_.load(); }
+  void SetRGBA(ImagePtr img) { img_.store(std::move(img)); }
   bool IsNil() const { return GetRGBA() == nullptr; }
 
   // The image's maximum x and y; (6, 6) without an image.
@@ -39,7 +39,7 @@ class Sprite : public LayeredPoint, public Modifiable {
   Modifiable& Modify(const std::vector<Modification>& ms) override;
 
  private:
-  std::atomic<ImagePtr> img_;
+  SharedSlot<Image> img_;
 };
 
 std::shared_ptr<Sprite> NewSprite(double x, double y, ImagePtr img);
