@@ -29,6 +29,10 @@ std::uint8_t clampByte(double v) {
   return static_cast<std::uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
 }
 
+std::uint8_t clampByte(float v) {
+  return clampByte(static_cast<double>(v));
+}
+
 // Applies f to each colour channel taken without alpha (0..1) and
 // premultiplies the result again. Fully transparent pixels stay so.
 template <class F>
@@ -90,6 +94,9 @@ std::int64_t turnedSide(double span) {
   return static_cast<std::int64_t>(std::clamp(side, 1.0, static_cast<double>(kMaxImageSide)));
 }
 
+// Four float channels, operated on together.
+typedef float v4 __attribute__((vector_size(16)));
+
 double cubicWeight(double d) {
   d = std::abs(d);
   if (d < 1) return (1.5 * d - 2.5) * d * d + 1;
@@ -117,24 +124,24 @@ Image rotateAny(const Image& src, double degrees, Color background, Interpolatio
   const std::int64_t ow = turnedSide(maxX - minX), oh = turnedSide(maxY - minY);
   Image out(ow, oh);
 
-  // The source in floats with a one-pixel border of background; taps beyond
-  // the border are clamped onto it.
-  const std::int64_t pw = w + 2, ph = h + 2;
+  // The source as float quadruples with a border of background wide enough
+  // that every tap of a sample that is not wholly outside lands in it.
+  constexpr std::int64_t kPad = 3;
+  const std::int64_t pw = w + 2 * kPad, ph = h + 2 * kPad;
   const auto bg8 = background.Store();
-  std::vector<float> pad(static_cast<std::size_t>(pw * ph * 4));
-  for (std::int64_t y = 0; y < ph; ++y) {
-    for (std::int64_t x = 0; x < pw; ++x) {
-      float* p = &pad[static_cast<std::size_t>((y * pw + x) * 4)];
-      const bool inside = x >= 1 && x <= w && y >= 1 && y <= h;
-      const std::uint8_t* s =
-          inside ? src.Pix() + (x - 1) * 4 + (y - 1) * src.Stride() : bg8.data();
-      for (int c = 0; c < 4; ++c) p[c] = s[c];
+  const v4 bg{static_cast<float>(bg8[0]), static_cast<float>(bg8[1]), static_cast<float>(bg8[2]),
+              static_cast<float>(bg8[3])};
+  std::vector<v4> pad(static_cast<std::size_t>(pw * ph), bg);
+  for (std::int64_t y = 0; y < h; ++y) {
+    const std::uint8_t* s = src.Pix() + y * src.Stride();
+    v4* p = &pad[static_cast<std::size_t>((y + kPad) * pw + kPad)];
+    for (std::int64_t x = 0; x < w; ++x, s += 4) {
+      p[x] = v4{static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2]),
+                static_cast<float>(s[3])};
     }
   }
-  auto tap = [&](std::int64_t x, std::int64_t y) {
-    x = std::clamp<std::int64_t>(x + 1, 0, pw - 1);
-    y = std::clamp<std::int64_t>(y + 1, 0, ph - 1);
-    return &pad[static_cast<std::size_t>((y * pw + x) * 4)];
+  auto tap = [&](std::int64_t x, std::int64_t y) -> const v4& {
+    return pad[static_cast<std::size_t>((y + kPad) * pw + x + kPad)];
   };
 
   const double oxoff = ow / 2.0 - 0.5, oyoff = oh / 2.0 - 0.5;
@@ -143,38 +150,36 @@ Image rotateAny(const Image& src, double degrees, Color background, Interpolatio
     for (std::int64_t ox = 0; ox < ow; ++ox, d += 4) {
       const double dx = ox - oxoff, dy = oy - oyoff;
       const double sx = dx * cs - dy * sn + xoff, sy = dx * sn + dy * cs + yoff;
-      if (sx < -2 || sy < -2 || sx > w + 1 || sy > h + 1) {
+      if (!(sx >= -2 && sy >= -2 && sx <= w + 1 && sy <= h + 1)) {
         std::memcpy(d, bg8.data(), 4);
         continue;
       }
-      double acc[4] = {0, 0, 0, 0};
+      v4 acc{0, 0, 0, 0};
       if (ip == Interpolation::NearestNeighbor) {
-        const float* p = tap(static_cast<std::int64_t>(std::floor(sx + 0.5)),
-                             static_cast<std::int64_t>(std::floor(sy + 0.5)));
-        for (int c = 0; c < 4; ++c) acc[c] = p[c];
+        acc = tap(static_cast<std::int64_t>(std::floor(sx + 0.5)),
+                  static_cast<std::int64_t>(std::floor(sy + 0.5)));
       } else {
         const std::int64_t ix = static_cast<std::int64_t>(std::floor(sx));
         const std::int64_t iy = static_cast<std::int64_t>(std::floor(sy));
-        const double fx = sx - ix, fy = sy - iy;
-        double wx[4], wy[4];
+        const double fx = sx - static_cast<double>(ix), fy = sy - static_cast<double>(iy);
+        float wx[4], wy[4];
         int first, n;
         if (ip == Interpolation::Linear) {
           first = 0, n = 2;
-          wx[0] = 1 - fx, wx[1] = fx, wy[0] = 1 - fy, wy[1] = fy;
+          wx[0] = static_cast<float>(1 - fx), wx[1] = static_cast<float>(fx);
+          wy[0] = static_cast<float>(1 - fy), wy[1] = static_cast<float>(fy);
         } else {
           first = -1, n = 4;
           for (int k = 0; k < 4; ++k) {
-            wx[k] = cubicWeight(fx - (k - 1));
-            wy[k] = cubicWeight(fy - (k - 1));
+            wx[k] = static_cast<float>(cubicWeight(fx - (k - 1)));
+            wy[k] = static_cast<float>(cubicWeight(fy - (k - 1)));
           }
         }
         for (int j = 0; j < n; ++j) {
-          double row[4] = {0, 0, 0, 0};
-          for (int i = 0; i < n; ++i) {
-            const float* p = tap(ix + first + i, iy + first + j);
-            for (int c = 0; c < 4; ++c) row[c] += wx[i] * p[c];
-          }
-          for (int c = 0; c < 4; ++c) acc[c] += wy[j] * row[c];
+          const v4* row = &tap(ix + first, iy + first + j);
+          v4 r{0, 0, 0, 0};
+          for (int i = 0; i < n; ++i) r += wx[i] * row[i];
+          acc += wy[j] * r;
         }
       }
       d[3] = clampByte(acc[3]);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn::render {
 
 Rect Rect::Intersect(const Rect& o) const {
@@ -63,24 +67,60 @@ Image Image::SubImage(Rect r) const {
 
 namespace {
 
-// One row of premultiplied "over": d = d * (1 - sa) + s, with the 16-bit
-// arithmetic of the colour model, ((d * (65535 - 257 sa) * 257) / 65535 +
-// 257 s) >> 8, computed as t + floor(2t / 255) + 257 s with t = d (255 - sa).
-// Opaque and fully transparent source pixels take the short ways.
+// Premultiplied "over", d = s + d * (1 - sa), in the colour model's 16-bit
+// arithmetic: ((d * (65535 - 257 sa) * 257) / 65535 + 257 s) >> 8. With
+// v = d (255 - sa) + 255 s that is floor(257 v / 65280). A colour channel
+// above its alpha (not a valid premultiplied colour) clamps at 255.
+inline std::uint8_t overByte(std::uint32_t d, std::uint32_t s, std::uint32_t sa) {
+  const std::uint32_t v = d * (255 - sa) + 255 * s;
+  return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, v * 257 / 65280));
+}
+
+inline void overPixel(std::uint8_t* d, const std::uint8_t* s) {
+  std::uint32_t px;
+  std::memcpy(&px, s, 4);
+  if (px == 0) return;
+  const std::uint32_t sa = s[3];
+  if (sa == 255) {
+    std::memcpy(d, s, 4);
+    return;
+  }
+  for (int c = 0; c < 4; ++c) d[c] = overByte(d[c], s[c], sa);
+}
+
+#if defined(__SSE2__)
+// Two pixels widened to 16-bit lanes: floor(257 v / 65280) for every v a
+// 16-bit lane can hold (saturated) equals mulhi(v, 33025) >> 7, clamped by the
+// final pack.
+inline __m128i overWide(__m128i d, __m128i s) {
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  const __m128i t = _mm_mullo_epi16(d, inv);
+  const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s, 8), s);
+  const __m128i v = _mm_adds_epu16(t, s255);
+  return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(33025))), 7);
+}
+#endif
+
 void overRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
-  for (std::int64_t i = 0; i < n; ++i, d += 4, s += 4) {
-    const std::uint32_t sa = s[3];
-    if (sa == 255) {
-      std::memcpy(d, s, 4);
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4, d += 16, s += 16) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);
       continue;
     }
-    if (sa == 0) continue;
-    const std::uint32_t inv = 255 - sa;
-    for (int c = 0; c < 4; ++c) {
-      const std::uint32_t t = d[c] * inv;
-      d[c] = static_cast<std::uint8_t>((t + ((2 * t * 32897u) >> 23) + 257u * s[c]) >> 8);
-    }
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i lo = overWide(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+    const __m128i hi = overWide(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
   }
+#endif
+  for (; i < n; ++i, d += 4, s += 4) overPixel(d, s);
 }
 
 }  // namespace

@@ -38,9 +38,15 @@ TEST(ImageTest, BoundsSharingAndSubImages) {
   EXPECT_EQ(Image(-3, 2).Pix(), nullptr);
 }
 
+std::uint8_t over(std::uint32_t d, std::uint32_t s, std::uint32_t sa) {
+  const std::uint32_t a = (65535 - sa * 257) * 257;
+  return static_cast<std::uint8_t>((d * a / 65535 + s * 257) >> 8);
+}
+
 TEST(ShinyDrawTest, OverMatchesTheColourModelForEveryPair) {
-  // The 16-bit "over" of the colour model: (d * (65535 - 257 sa) * 257 / 65535
-  // + 257 s) >> 8, for every destination byte and source alpha.
+  // The 16-bit "over" of the colour model, (d * (65535 - 257 sa) * 257 / 65535
+  // + 257 s) >> 8, for every destination byte and source alpha: in wide rows
+  // (several pixels at a time) and pixel by pixel.
   Image dst(256, 256), src(256, 256);
   for (std::int64_t y = 0; y < 256; ++y) {
     for (std::int64_t x = 0; x < 256; ++x) {
@@ -50,15 +56,36 @@ TEST(ShinyDrawTest, OverMatchesTheColourModelForEveryPair) {
     }
   }
   ShinyDraw(dst, src, 0, 0);
-  auto over = [](std::uint32_t d, std::uint32_t s, std::uint32_t sa) {
-    const std::uint32_t a = (65535 - sa * 257) * 257;
-    return static_cast<std::uint8_t>((d * a / 65535 + s * 257) >> 8);
-  };
   for (std::uint32_t y = 0; y < 256; ++y) {
     for (std::uint32_t x = 0; x < 256; ++x) {
       const Px want{over(x, y / 2, y), over(x, y, y), over(x, 0, y), over(x, y, y)};
       ASSERT_EQ(dst.RGBAAt(x, y), want) << "d " << x << " sa " << y;
     }
+  }
+  Image one(1, 1);
+  for (std::uint32_t y = 0; y < 256; y += 3) {
+    for (std::uint32_t x = 0; x < 256; x += 5) {
+      const auto d = static_cast<std::uint8_t>(x);
+      one.SetRGBA(0, 0, {d, d, d, d});
+      ShinyDraw(one, src.SubImage({x, y, x + 1, y + 1}), -static_cast<std::int64_t>(x),
+                -static_cast<std::int64_t>(y));
+      const Px want{over(x, y / 2, y), over(x, y, y), over(x, 0, y), over(x, y, y)};
+      ASSERT_EQ(one.RGBAAt(0, 0), want) << "d " << x << " sa " << y;
+    }
+  }
+}
+
+TEST(ShinyDrawTest, ColourAboveAlphaAddsAndClamps) {
+  // Not valid premultiplied colours: light is added, and clamps at 255
+  // instead of wrapping.
+  for (const std::int64_t w : {1, 8}) {
+    Image dst(w, 1), src(w, 1);
+    for (std::int64_t x = 0; x < w; ++x) {
+      dst.SetRGBA(x, 0, {50, 200, 0, 255});
+      src.SetRGBA(x, 0, {100, 255, 0, 0});
+    }
+    ShinyDraw(dst, src, 0, 0);
+    EXPECT_EQ(dst.RGBAAt(w - 1, 0), (Px{150, 255, 0, 255})) << w;
   }
 }
 
