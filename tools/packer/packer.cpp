@@ -17,14 +17,18 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -133,14 +137,37 @@ int main(int argc, char** argv) {
     std::sort(members.begin(), members.end(),
               [](const Member& a, const Member& b) { return a.path < b.path; });
 
-    std::vector<unsigned char> blob;
+    // Members are compressed independently on a few threads, then laid out
+    // in path order, so the blob does not depend on which thread ran first.
     const std::size_t strip = prefix.empty() ? 0 : prefix.size() + 1;
-    for (Member& m : members) {
-      const auto data = readFile(root / fs::path(m.path.substr(strip)));
-      m.offset = blob.size();
-      m.size = data.size();
-      appendMember(blob, data, level);
-      m.length = blob.size() - m.offset;
+    std::vector<std::vector<unsigned char>> packed(members.size());
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMu;
+    {
+      const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+      std::vector<std::jthread> pool;
+      for (unsigned w = 0; w < workers; ++w) {
+        pool.emplace_back([&] {
+          for (std::size_t i; (i = next.fetch_add(1)) < members.size();) {
+            try {
+              const auto data = readFile(root / fs::path(members[i].path.substr(strip)));
+              members[i].size = data.size();
+              appendMember(packed[i], data, level);
+            } catch (...) {
+              const std::lock_guard lock(failureMu);
+              failure = std::current_exception();
+            }
+          }
+        });
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    std::vector<unsigned char> blob;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      members[i].offset = blob.size();
+      members[i].length = packed[i].size();
+      blob.insert(blob.end(), packed[i].begin(), packed[i].end());
     }
 
     fs::create_directories(outDir);
