@@ -161,12 +161,13 @@ vorn::Result<std::vector<std::uint8_t>> bindataRead(std::span<const std::uint8_t
   std::size_t pos = 0;
   if (auto bad = readHeader(data, pos)) return fail(*bad);
 
-  // The last member's trailer holds its size: a good first guess for the
-  // buffer, bounded by what deflate can expand the input to.
+  // The last member's trailer holds its size: a good first size for the
+  // buffer. A damaged trailer must not make it huge, so the guess is capped at
+  // a few times the stored length (the buffer grows past it when it must).
   std::vector<std::uint8_t> out;
   if (data.size() >= 18) {
     const std::size_t hint = le32(data.data() + data.size() - 4);
-    out.resize(std::min(hint, data.size() * 1032));
+    out.resize(std::min(hint, std::max<std::size_t>(4 * data.size(), 1 << 20)));
   }
   std::size_t used = 0;
   for (;;) {
