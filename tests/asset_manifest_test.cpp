@@ -233,6 +233,24 @@ TEST(AssetManifest, CatalogueHoldsExactlyTheGameFiles) {
   }
 }
 
+TEST(AssetManifest, PathsAreTakenAsWritten) {
+  if (!present("assets/audio")) GTEST_SKIP() << "the sound generator is not part of this build";
+  const Bytes forward = load("assets/audio/Bounce_1.wav");
+  EXPECT_EQ(load("assets\\audio\\Bounce_1.wav"), forward);
+  for (const std::string name : {"./assets/audio/Bounce_1.wav", "assets/audio/bounce_1.wav",
+                                 "assets/Audio/Bounce_1.wav", "assets/images"}) {
+    const auto got = Asset(name);
+    ASSERT_FALSE(got.has_value()) << name;
+    EXPECT_EQ(got.error().Text(), "Asset " + name + " not found");
+  }
+  for (const std::string name : {"assets/audio/", "assets/audio/Bounce_1.wav",
+                                 "assets/audio/Bounce_1.wav/x", "assets//audio"}) {
+    const auto got = AssetDir(name);
+    ASSERT_FALSE(got.has_value()) << name;
+    EXPECT_EQ(got.error().Text(), "Asset " + name + " not found");
+  }
+}
+
 TEST(AssetManifest, FontIsTrueType) {
   EXPECT_THAT(*AssetDir("assets/font"), UnorderedElementsAreArray({"luxisr.ttf"}));
   const Bytes font = load("assets/font/luxisr.ttf");
