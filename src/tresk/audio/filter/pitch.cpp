@@ -1,5 +1,6 @@
 #include "tresk/audio/filter/pitch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -39,18 +40,23 @@ std::shared_ptr<FFTShifter> mustShifter(int n, int oversampling) {
 
 void ShortTimeFourierTransform(std::span<double> data, int fftFrameSize, int sign) {
   const long n2 = 2L * fftFrameSize;
-  for (long i = 2; i < n2 - 2; i += 2) {
-    long j = 0;
-    for (long bitm = 2; bitm < n2; bitm <<= 1) {
-      if (i & bitm) ++j;
-      j <<= 1;
-    }
+  // Bit-reversed order, the reversed counter advanced in amortised O(1).
+  for (long i = 1, j = 0; i < fftFrameSize; ++i) {
+    long bit = fftFrameSize >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
     if (i < j) {
-      std::swap(data[i], data[j]);
-      std::swap(data[i + 1], data[j + 1]);
+      std::swap(data[2 * i], data[2 * j]);
+      std::swap(data[2 * i + 1], data[2 * j + 1]);
     }
   }
   const long stages = static_cast<long>(std::log(fftFrameSize) / std::log(2.0) + 0.5);
+  // The twiddle factors of a stage, advanced by multiplication point by
+  // point, are worked out first so that the butterflies can run block by
+  // block through memory; each butterfly computes exactly what it would in
+  // the twiddle-major order.
+  thread_local std::vector<double> twiddles;
+  twiddles.resize(std::max<std::size_t>(twiddles.size(), static_cast<std::size_t>(fftFrameSize)));
   long le = 2;
   for (long k = 0; k < stages; ++k) {
     le <<= 1;
@@ -61,19 +67,25 @@ void ShortTimeFourierTransform(std::span<double> data, int fftFrameSize, int sig
     const double wr = std::cos(arg);
     const double wi = sign * std::sin(arg);
     for (long j = 0; j < le2; j += 2) {
-      for (long i = j; i < n2; i += le) {
-        double* p1 = &data[i];
-        double* p2 = &data[i + le2];
-        const double tr = p2[0] * ur - p2[1] * ui;
-        const double ti = p2[0] * ui + p2[1] * ur;
-        p2[0] = p1[0] - tr;
-        p2[1] = p1[1] - ti;
-        p1[0] += tr;
-        p1[1] += ti;
-      }
+      twiddles[j] = ur;
+      twiddles[j + 1] = ui;
       const double t = ur * wr - ui * wi;
       ui = ur * wi + ui * wr;
       ur = t;
+    }
+    for (long i0 = 0; i0 < n2; i0 += le) {
+      double* p1 = &data[i0];
+      double* p2 = p1 + le2;
+      for (long j = 0; j < le2; j += 2) {
+        const double twr = twiddles[j];
+        const double twi = twiddles[j + 1];
+        const double tr = p2[j] * twr - p2[j + 1] * twi;
+        const double ti = p2[j] * twi + p2[j + 1] * twr;
+        p2[j] = p1[j] - tr;
+        p2[j + 1] = p1[j + 1] - ti;
+        p1[j] += tr;
+        p1[j + 1] += ti;
+      }
     }
   }
 }
