@@ -4,8 +4,9 @@
 #
 # in a folder under src/ builds every *.cpp that is not a *_test.cpp into a
 # library named after the folder path (src/vorn/event -> vorn_event). Each
-# foo_test.cpp becomes a test program; a line "// test-label: a b" inside it
-# sets its CTest labels (default: unit). Tests that also need other targets
+# foo_test.cpp becomes a test program; a line "// test-label: <label>" inside
+# it sets its CTest label (default: unit). CTest names its tests
+# "<program>.<Suite>.<Test>", so `ctest -R vorn_event` selects a package. Tests that also need other targets
 # name them in TEST_DEPS.
 
 set_property(GLOBAL PROPERTY VORN_CONCURRENCY_TESTS "")
@@ -17,15 +18,15 @@ function(vorn_test_program name file)
   file(STRINGS ${file} label_line REGEX "// test-label:" LIMIT_COUNT 1)
   set(labels unit)
   if(label_line)
-    string(REGEX REPLACE ".*// test-label:[ ]*" "" labels "${label_line}")
-    string(REPLACE " " ";" labels "${labels}")
+    string(REGEX REPLACE ".*// test-label:[ ]*([a-z]+).*" "\\1" labels "${label_line}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS "${labels}"
       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
-  if("concurrency" IN_LIST labels)
+  if(labels STREQUAL "concurrency")
     set_property(GLOBAL APPEND PROPERTY VORN_CONCURRENCY_TESTS ${name})
   endif()
 endfunction()

@@ -1,0 +1,70 @@
+#include "vorn/alg/random.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace vorn::alg {
+
+void Rand::Seed(std::int64_t seed) {
+  std::lock_guard lock(mu_);
+  gen_.seed(static_cast<std::uint64_t>(seed));
+}
+
+std::uint64_t Rand::nextLocked() {
+  return gen_();
+}
+
+std::uint64_t Rand::Next() {
+  std::lock_guard lock(mu_);
+  return nextLocked();
+}
+
+std::uint64_t Rand::BelowU64(std::uint64_t n) {
+  std::lock_guard lock(mu_);
+  if (n == 0) return nextLocked();
+  // Reject the low values that would make some results more likely.
+  const std::uint64_t threshold = (0 - n) % n;
+  for (;;) {
+    const std::uint64_t r = nextLocked();
+    if (r >= threshold) return r % n;
+  }
+}
+
+std::int64_t Rand::Below(std::int64_t n) {
+  if (n <= 0) return 0;
+  return static_cast<std::int64_t>(BelowU64(static_cast<std::uint64_t>(n)));
+}
+
+double Rand::Uniform() {
+  return static_cast<double>(Next() >> 11) * 0x1.0p-53;
+}
+
+Rand& Global() {
+  static Rand r;
+  return r;
+}
+
+void Seed(std::int64_t seed) {
+  Global().Seed(seed);
+}
+std::int64_t Below(std::int64_t n) {
+  return Global().Below(n);
+}
+double Uniform() {
+  return Global().Uniform();
+}
+
+std::int64_t ClockSeed() {
+  static std::atomic<std::int64_t> last{0};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  std::int64_t prev = last.load(std::memory_order_relaxed);
+  std::int64_t seed;
+  do {
+    seed = now > prev ? now : prev + 1;
+  } while (!last.compare_exchange_weak(prev, seed, std::memory_order_relaxed));
+  return seed;
+}
+
+}  // namespace vorn::alg

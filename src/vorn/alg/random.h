@@ -1,0 +1,51 @@
+// Random numbers that reproduce: mt19937_64 (whose output the standard fixes)
+// with our own reductions to integers and floats (std::*_distribution output
+// differs between library versions).
+//
+// The engine draws from one process-wide generator, seeded at start-up with
+// Seed; tests seed it to get fixed draws. Ranges and other owners of a
+// private stream make a Rand of their own.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+namespace vorn::alg {
+
+// A generator behind a lock: safe to draw from several tasks at once.
+class Rand {
+ public:
+  explicit Rand(std::int64_t seed = 1) : gen_(static_cast<std::uint64_t>(seed)) {}
+  Rand(const Rand&) = delete;
+  Rand& operator=(const Rand&) = delete;
+
+  void Seed(std::int64_t seed);
+  // 64 random bits.
+  std::uint64_t Next();
+  // A uniform integer in [0, n); 0 when n is 0 or below.
+  std::int64_t Below(std::int64_t n);
+  // A uniform integer in [0, n) for any 64-bit n; n = 0 stands for 2^64.
+  std::uint64_t BelowU64(std::uint64_t n);
+  // A uniform number in [0, 1) with 53 random bits.
+  double Uniform();
+
+ private:
+  std::uint64_t nextLocked();
+
+  std::mutex mu_;
+  std::mt19937_64 gen_;
+};
+
+// The process-wide generator.
+Rand& Global();
+void Seed(std::int64_t seed);
+std::int64_t Below(std::int64_t n);
+double Uniform();
+
+// The clock's nanoseconds since 1970 as a seed, moved on by one when an
+// earlier call already handed out that value or a later one, so seeds taken
+// one right after the other (on any task) always differ.
+std::int64_t ClockSeed();
+
+}  // namespace vorn::alg

@@ -1,0 +1,131 @@
+// test-label: concurrency
+#include "vorn/alg/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "task/signal.h"
+#include "task/spawn.h"
+#include "vorn/alg/numeric.h"
+
+namespace vorn::alg {
+namespace {
+
+TEST(NumericTest, TruncToInt64) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double in;
+    std::int64_t out;
+  } cases[] = {
+      {2.9, 2},
+      {-2.9, -2},
+      {0.0, 0},
+      {-0.0, 0},
+      {std::nan(""), 0},
+      {inf, INT64_MAX},
+      {-inf, INT64_MIN},
+      {1e19, INT64_MAX},
+      {-1e19, INT64_MIN},
+      {0x1p63, INT64_MAX},
+      {-0x1p63, INT64_MIN},
+      {0x1p62, 1LL << 62},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TruncToInt64(c.in), c.out) << c.in;
+}
+
+TEST(NumericTest, RoundF64) {
+  const struct {
+    double in;
+    std::int64_t out;
+  } cases[] = {
+      {2.5, 3},   {-2.5, -3}, {-2.4, -2}, {2.4, 2},          {0.49999999999999994, 0},
+      {-0.5, -1}, {0.0, 0},   {7.0, 7},   {std::nan(""), 0}, {1e300, INT64_MAX},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RoundF64(c.in), c.out) << c.in;
+}
+
+TEST(RandomTest, SeededDrawsRepeat) {
+  Rand a(42);
+  Rand b(42);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(a.Below(1000), b.Below(1000));
+    EXPECT_EQ(a.Uniform(), b.Uniform());
+  }
+  // The process-wide generator too.
+  Seed(9);
+  const auto x = Below(1 << 30);
+  const auto u = Uniform();
+  Seed(9);
+  EXPECT_EQ(Below(1 << 30), x);
+  EXPECT_EQ(Uniform(), u);
+}
+
+TEST(RandomTest, BoundsAndSpread) {
+  Rand r(1);
+  EXPECT_EQ(r.Below(0), 0);
+  EXPECT_EQ(r.Below(-5), 0);
+  EXPECT_EQ(r.Below(1), 0);
+  std::vector<int> counts(6);
+  for (int i = 0; i < 60000; ++i) {
+    const auto v = r.Below(6);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 6);
+    ++counts[static_cast<std::size_t>(v)];
+  }
+  for (int c : counts) EXPECT_NEAR(c, 10000, 500);
+  double sum = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const double u = r.Uniform();
+    ASSERT_GE(u, 0);
+    ASSERT_LT(u, 1);
+    sum += u;
+  }
+  EXPECT_NEAR(sum / 10000, 0.5, 0.02);
+  // The whole 64-bit range and values past INT64_MAX.
+  EXPECT_LT(r.BelowU64(0x8000000000000001ULL), 0x8000000000000001ULL);
+  r.BelowU64(0);
+}
+
+TEST(RandomTest, ClockSeedsDifferAcrossTasks) {
+  constexpr int tasks = 8;
+  constexpr int per = 200;
+  std::mutex mu;
+  std::set<std::int64_t> seen;
+  task::WaitGroup wg;
+  wg.Add(tasks);
+  for (int t = 0; t < tasks; ++t) {
+    task::Spawn([&] {
+      std::vector<std::int64_t> mine;
+      for (int i = 0; i < per; ++i) mine.push_back(ClockSeed());
+      std::lock_guard lock(mu);
+      seen.insert(mine.begin(), mine.end());
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  EXPECT_EQ(seen.size(), std::size_t{tasks * per});
+}
+
+TEST(RandomTest, SharedGeneratorFromManyTasks) {
+  Seed(3);
+  task::WaitGroup wg;
+  wg.Add(4);
+  for (int t = 0; t < 4; ++t) {
+    task::Spawn([&] {
+      for (int i = 0; i < 1000; ++i) {
+        const auto v = Below(10);
+        EXPECT_TRUE(v >= 0 && v < 10);
+      }
+      wg.Done();
+    });
+  }
+  wg.Wait();
+}
+
+}  // namespace
+}  // namespace vorn::alg

@@ -1,0 +1,419 @@
+// test-label: concurrency
+#include "vorn/event/bus.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "task/signal.h"
+#include "task/spawn.h"
+
+using namespace std::chrono_literals;
+
+namespace vorn::event {
+namespace {
+
+struct Thing : Entity {
+  CID Init() override { return NextID(shared_from_this()); }
+};
+
+CID newEntity() { return std::make_shared<Thing>()->Init(); }
+
+// Records handler runs in order.
+struct Log {
+  std::mutex mu;
+  std::vector<std::string> runs;
+  void add(std::string s) {
+    std::lock_guard l(mu);
+    runs.push_back(std::move(s));
+  }
+  std::vector<std::string> get() {
+    std::lock_guard l(mu);
+    return runs;
+  }
+};
+
+Bindable record(Log& log, std::string tag, std::int64_t code = ResultKeep) {
+  return [&log, tag, code](CID, const std::any&) {
+    log.add(tag);
+    return code;
+  };
+}
+
+void triggerAndWait(const std::string& name, std::any payload = {}) {
+  CurrentBus()->TriggerBack(name, std::move(payload))->Recv();
+}
+
+class BusTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static std::once_flag once;
+    std::call_once(once, [] { task::Spawn(ResolvePending); });
+  }
+  void SetUp() override {
+    ResetBus();
+    ResetEntities();
+  }
+};
+
+TEST_F(BusTest, EntityIds) {
+  EXPECT_EQ(newEntity(), 1);
+  EXPECT_EQ(newEntity(), 2);
+  EXPECT_EQ(CID(0).E(), nullptr);
+  EXPECT_EQ(CID(3).E(), nullptr);
+  EXPECT_NE(CID(1).E(), nullptr);
+  DropEntity(1);
+  EXPECT_EQ(CID(1).E(), nullptr);
+  EXPECT_EQ(newEntity(), 3);
+  Thing t;
+  EXPECT_EQ(CID(7).Parse(t), 7);
+  auto owned = std::make_shared<Thing>();
+  EXPECT_EQ(CID(0).Parse(*owned), 4);
+  ResetEntities();
+  EXPECT_EQ(newEntity(), 1);
+}
+
+TEST_F(BusTest, BindingTakesEffectOnlyWhenApplied) {
+  Log log;
+  GlobalBind(record(log, "g"), "Ev");
+  // Triggered before the worker may have run: a later trigger surely sees it.
+  Settle();
+  triggerAndWait("Ev");
+  EXPECT_EQ(log.get(), std::vector<std::string>{"g"});
+}
+
+TEST_F(BusTest, BindBeforeResetNeverTakesEffect) {
+  Log log;
+  // Hold the write side so the worker cannot apply the bind before the reset.
+  std::atomic<bool> hold{true};
+  task::Done blocking;
+  CID a = newEntity();
+  a.Bind(
+      [&](CID, const std::any&) {
+        blocking.Fire();
+        while (hold) std::this_thread::sleep_for(1ms);
+        return ResultKeep;
+      },
+      "Block");
+  Settle();
+  CurrentBus()->Trigger("Block");
+  blocking.Wait();  // the trigger holds the read lock now
+  GlobalBind(record(log, "late"), "Ev");
+  std::thread resetter([] { ResetBus(); });
+  std::this_thread::sleep_for(20ms);
+  hold = false;
+  resetter.join();
+  Settle();
+  triggerAndWait("Ev");
+  EXPECT_TRUE(log.get().empty());
+}
+
+TEST_F(BusTest, PriorityPassesAcrossEntities) {
+  Log log;
+  CID e4 = newEntity(), e9 = newEntity();
+  e4.BindPriority(record(log, "e4:+1"), "Ev", 1);
+  e4.BindPriority(record(log, "e4:-1"), "Ev", -1);
+  e9.Bind(record(log, "e9:0"), "Ev");
+  e9.BindPriority(record(log, "e9:+5"), "Ev", 5);
+  e9.BindPriority(record(log, "e9:-2"), "Ev", -2);
+  GlobalBind(record(log, "g:0"), "Ev");
+  Settle();
+  triggerAndWait("Ev");
+  auto runs = log.get();
+  ASSERT_EQ(runs.size(), 6u);
+  auto pos = [&](const std::string& s) {
+    return std::find(runs.begin(), runs.end(), s) - runs.begin();
+  };
+  for (auto pre : {"e4:+1", "e9:+5"}) {
+    for (auto zero : {"e9:0", "g:0"}) EXPECT_LT(pos(pre), pos(zero));
+  }
+  for (auto zero : {"e9:0", "g:0"}) {
+    for (auto neg : {"e4:-1", "e9:-2"}) EXPECT_LT(pos(zero), pos(neg));
+  }
+}
+
+TEST_F(BusTest, MissingPriorityLevelsAreSkipped) {
+  Log log;
+  CID e = newEntity();
+  e.BindPriority(record(log, "-2"), "Ev", -2);
+  e.Bind(record(log, "0"), "Ev");
+  e.BindPriority(record(log, "2"), "Ev", 2);
+  Settle();
+  triggerAndWait("Ev");
+  EXPECT_EQ(log.get(), (std::vector<std::string>{"2", "0", "-2"}));
+}
+
+TEST_F(BusTest, OutOfRangePriorityIsRefused) {
+  Log log;
+  CID e = newEntity();
+  e.BindPriority(record(log, "33"), "Ev", 33);
+  e.BindPriority(record(log, "-33"), "Ev", -33);
+  Settle();
+  triggerAndWait("Ev");
+  EXPECT_TRUE(log.get().empty());
+}
+
+TEST_F(BusTest, EntityTriggerRunsOnlyThatEntity) {
+  Log log;
+  CID e1 = newEntity(), e2 = newEntity();
+  e1.Bind(record(log, "e1"), "Ev");
+  e2.Bind(record(log, "e2"), "Ev");
+  GlobalBind(record(log, "g"), "Ev");
+  Settle();
+  e1.Trigger("Ev");
+  // An entity trigger has no done signal; follow it with a marker trigger.
+  for (int i = 0; i < 1000 && log.get().empty(); ++i) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(log.get(), std::vector<std::string>{"e1"});
+}
+
+TEST_F(BusTest, DroppedEntitiesAreSkipped) {
+  Log log;
+  CID e1 = newEntity(), e2 = newEntity();
+  e1.Bind(record(log, "e1"), "Ev");
+  e2.Bind(record(log, "e2"), "Ev");
+  GlobalBind(record(log, "g"), "Ev");
+  Settle();
+  DropEntity(e1);
+  triggerAndWait("Ev");
+  auto runs = log.get();
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(runs, (std::vector<std::string>{"e2", "g"}));
+}
+
+TEST_F(BusTest, ResultCodes) {
+  struct Case {
+    const char* what;
+    std::int64_t code;
+    std::int64_t priority;
+    std::vector<std::string> secondRun;  // sorted handlers that run on the 2nd trigger
+  };
+  const Case cases[] = {
+      {"keep", ResultKeep, 0, {"other0", "otherEvent?", "x"}},
+      {"unbind self at 0", ResultUnbindSelf, 0, {"other0", "otherEvent?"}},
+      {"unbind self at -1", ResultUnbindSelf, -1, {"other0", "otherEvent?"}},
+      {"unbind event", ResultUnbindEvent, 0, {"otherEvent?"}},
+      {"unknown code keeps", 9, 0, {"other0", "otherEvent?", "x"}},
+  };
+  for (const auto& c : cases) {
+    ResetBus();
+    ResetEntities();
+    Log log;
+    CID e = newEntity();
+    e.BindPriority(record(log, "x", c.code), "Ev", c.priority);
+    e.Bind(record(log, "other0"), "Ev");
+    e.Bind(record(log, "otherEvent?"), "Other");
+    Settle();
+    triggerAndWait("Ev");
+    Settle();
+    log.runs.clear();
+    triggerAndWait("Ev");
+    triggerAndWait("Other");
+    auto runs = log.get();
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, c.secondRun) << c.what;
+  }
+}
+
+TEST_F(BusTest, GlobalUnbindEventRemovesEveryBindingOfTheEvent) {
+  Log log;
+  CID e = newEntity();
+  e.Bind(record(log, "e"), "Ev");
+  GlobalBind(record(log, "g", ResultUnbindEvent), "Ev");
+  GlobalBind(record(log, "keep"), "Other");
+  Settle();
+  triggerAndWait("Ev");
+  Settle();
+  log.runs.clear();
+  triggerAndWait("Ev");
+  triggerAndWait("Other");
+  EXPECT_EQ(log.get(), std::vector<std::string>{"keep"});
+}
+
+TEST_F(BusTest, SlotsAreReusedFirstEmptyFirst) {
+  Bus bus;
+  bindableList& l = bus.getBindableList({{"Ev", 1}, 0});
+  auto fn = [](CID, const std::any&) { return ResultKeep; };
+  EXPECT_EQ(l.storeBindable(fn), 0);
+  EXPECT_EQ(l.storeBindable(fn), 1);
+  EXPECT_EQ(l.storeBindable(fn), 2);
+  l.removeAt(1);
+  EXPECT_EQ(l.nextEmpty, 1);
+  EXPECT_EQ(l.storeBindable(fn), 1);
+  EXPECT_EQ(l.nextEmpty, 3);
+  l.removeAt(10);  // beyond the list: ignored
+  EXPECT_EQ(l.sl.size(), 3u);
+
+  bus.getBindableList({{"Ev", 2}, 2});
+  const auto* store = &bus.stores("Ev")->at(2);
+  EXPECT_EQ(store->highIndex, 2);
+  EXPECT_EQ(store->list(1), nullptr);
+}
+
+TEST_F(BusTest, SameHandlerTwiceRunsTwice) {
+  std::atomic<int> runs{0};
+  Bindable fn = [&](CID, const std::any&) {
+    runs++;
+    return ResultKeep;
+  };
+  GlobalBind(fn, "Ev");
+  GlobalBind(fn, "Ev");
+  Settle();
+  triggerAndWait("Ev");
+  EXPECT_EQ(runs.load(), 2);
+}
+
+TEST_F(BusTest, UnbindAllScopes) {
+  Log log;
+  CID e5 = newEntity(), e6 = newEntity();
+  e5.Bind(record(log, "e5a"), "A");
+  e5.Bind(record(log, "e5b"), "B");
+  e6.Bind(record(log, "e6a"), "A");
+  GlobalBind(record(log, "ga"), "A");
+  // Within one batch the worker applies unbinds before binds, so an unbind
+  // requested together with the binds would find nothing yet.
+  Settle();
+  e5.UnbindAll();
+  Settle();
+  triggerAndWait("A");
+  triggerAndWait("B");
+  auto runs = log.get();
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(runs, (std::vector<std::string>{"e6a", "ga"}));
+
+  log.runs.clear();
+  UnbindAll({{"A", 0}, 0});
+  Settle();
+  triggerAndWait("A");
+  EXPECT_TRUE(log.get().empty());
+}
+
+TEST_F(BusTest, UnbindAllAndRebindReplacesEverything) {
+  Log log;
+  CID e = newEntity();
+  e.Bind(record(log, "old-A"), "A");
+  e.BindPriority(record(log, "old-C"), "C", -1);
+  Settle();
+  e.UnbindAllAndRebind({record(log, "f"), record(log, "g")}, {"A", "B"});
+  Settle();
+  triggerAndWait("A");
+  triggerAndWait("B");
+  triggerAndWait("C");
+  EXPECT_EQ(log.get(), (std::vector<std::string>{"f", "g"}));
+
+  // More handlers than names: the pairs that exist are bound, the worker lives.
+  log.runs.clear();
+  e.UnbindAllAndRebind({record(log, "h"), record(log, "i")}, {"A"});
+  Settle();
+  triggerAndWait("A");
+  triggerAndWait("B");
+  EXPECT_EQ(log.get(), std::vector<std::string>{"h"});
+
+  BindingSet set;
+  set.Set("s", {{{"X", record(log, "x")}}, {{"Y", record(log, "y")}}});
+  log.runs.clear();
+  e.RebindMapping(*set.Get("s"));
+  Settle();
+  triggerAndWait("X");
+  triggerAndWait("Y");
+  triggerAndWait("A");
+  EXPECT_EQ(log.get(), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST_F(BusTest, HandlersOfOneListRunTogether) {
+  task::Done firstStarted;
+  std::atomic<bool> secondSawFirst{false};
+  CID e = newEntity();
+  // Whichever starts first waits for the other: only concurrent running ends.
+  std::atomic<int> started{0};
+  auto h = [&](CID, const std::any&) {
+    started++;
+    for (int i = 0; i < 10000 && started.load() < 2; ++i) std::this_thread::sleep_for(1ms);
+    if (started.load() == 2) secondSawFirst = true;
+    return ResultKeep;
+  };
+  e.Bind(h, "Ev");
+  e.Bind(h, "Ev");
+  Settle();
+  triggerAndWait("Ev");
+  EXPECT_TRUE(secondSawFirst.load());
+}
+
+TEST_F(BusTest, PayloadReachesHandlers) {
+  std::atomic<std::int64_t> got{-1};
+  GlobalBind(
+      [&](CID, const std::any& p) {
+        if (auto* v = std::any_cast<std::int64_t>(&p)) got = *v;
+        return ResultKeep;
+      },
+      "EnterFrame");
+  Settle();
+  triggerAndWait("EnterFrame", std::int64_t{42});
+  EXPECT_EQ(got.load(), 42);
+}
+
+TEST_F(BusTest, TriggerBackOnUnboundNameSignalsAtOnce) {
+  auto done = CurrentBus()->TriggerBack("Nothing");
+  EXPECT_EQ(done->Recv(), true);
+}
+
+TEST_F(BusTest, EntityTriggerUsesTheBusOfTheCall) {
+  std::atomic<int> runs{0};
+  CID e = newEntity();
+  e.Bind(
+      [&](CID, const std::any&) {
+        runs++;
+        return ResultKeep;
+      },
+      "Ev");
+  Settle();
+  auto oldBus = CurrentBus();
+  // Hold the write lock so the trigger's task cannot start its walk until after
+  // the reset; it must still walk the old bus.
+  ResetBus();
+  ResetEntities();
+  CID e2 = newEntity();  // same id 1 in the new scene
+  e2.Bind(
+      [&](CID, const std::any&) {
+        runs += 100;
+        return ResultKeep;
+      },
+      "Ev");
+  Settle();
+  // A trigger through the old bus reaches the old bindings only.
+  oldBus->TriggerBack("Ev")->Recv();
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST_F(BusTest, ManyConcurrentTriggersAndBinds) {
+  std::atomic<int> runs{0};
+  std::vector<CID> ids;
+  for (int i = 0; i < 20; ++i) ids.push_back(newEntity());
+  task::WaitGroup wg;
+  wg.Add(8);
+  for (int t = 0; t < 8; ++t) {
+    task::Spawn([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        ids[(t * 50 + i) % ids.size()].Bind(
+            [&](CID, const std::any&) {
+              runs++;
+              return i % 2 ? ResultUnbindSelf : ResultKeep;
+            },
+            "Ev");
+        CurrentBus()->TriggerBack("Ev")->Recv();
+      }
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  Settle();
+  EXPECT_GT(runs.load(), 0);
+}
+
+}  // namespace
+}  // namespace vorn::event

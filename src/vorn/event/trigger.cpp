@@ -1,0 +1,112 @@
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "task/signal.h"
+#include "task/spawn.h"
+#include "vorn/event/bus.h"
+#include "vorn/event/internal.h"
+
+namespace vorn::event {
+namespace {
+
+struct slotRef {
+  const Bindable* fn;
+  std::int64_t index;
+};
+
+// Runs one handler slot and acts on its result code.
+void handleBindable(const Bindable& fn, CID id, const std::any& payload, std::int64_t index,
+                    std::int64_t priority, const std::string& name) {
+  if (id != 0 && !id.E()) return;  // the entity was dropped
+  const std::int64_t code = fn(id, payload);
+  if (code == ResultUnbindEvent) {
+    UnbindAll({{name, id}, 0});
+  } else if (code == ResultUnbindSelf) {
+    requestUnbind({{name, id}, priority}, index);
+  }
+}
+
+// Runs every handler of one list at the same time and waits for all of them.
+// The caller holds the read lock, so the list cannot change meanwhile.
+void triggerDefault(const bindableList* l, CID id, std::int64_t priority, const std::string& name,
+                    const std::any& payload) {
+  if (!l) return;
+  std::vector<slotRef> slots;
+  for (std::size_t i = 0; i < l->sl.size(); ++i) {
+    if (l->sl[i]) slots.push_back({l->sl[i].get(), static_cast<std::int64_t>(i)});
+  }
+  if (slots.empty()) return;
+  task::WaitGroup wg;
+  wg.Add(static_cast<int>(slots.size()) - 1);
+  for (std::size_t i = 0; i + 1 < slots.size(); ++i) {
+    task::Spawn([&, s = slots[i]] {
+      handleBindable(*s.fn, id, payload, s.index, priority, name);
+      wg.Done();
+    });
+  }
+  // The last handler runs on the walking task itself: it would only wait anyway.
+  handleBindable(*slots.back().fn, id, payload, slots.back().index, priority, name);
+  wg.Wait();
+}
+
+void walkPositive(const bindableStore& s, CID id, const std::string& name, const std::any& p) {
+  for (std::int64_t pr = s.highIndex; pr >= 1; --pr) triggerDefault(s.list(pr), id, pr, name, p);
+}
+void walkNegative(const bindableStore& s, CID id, const std::string& name, const std::any& p) {
+  for (std::int64_t pr = -1; pr >= -s.lowIndex; --pr) triggerDefault(s.list(pr), id, pr, name, p);
+}
+
+// The walk of a whole event: every entity's positive priorities, then every
+// entity's priority 0, then every entity's negative priorities.
+void ebtrigger(const Bus& bus, const std::string& name, const std::any& payload) {
+  std::shared_lock read(BusMutex());
+  const auto* stores = bus.stores(name);
+  if (!stores) return;
+  for (const auto& [id, store] : *stores) walkPositive(store, id, name, payload);
+  for (const auto& [id, store] : *stores) triggerDefault(store.list(0), id, 0, name, payload);
+  for (const auto& [id, store] : *stores) walkNegative(store, id, name, payload);
+}
+
+void entityTrigger(const Bus& bus, CID id, const std::string& name, const std::any& payload) {
+  std::shared_lock read(BusMutex());
+  const auto* stores = bus.stores(name);
+  if (!stores) return;
+  auto it = stores->find(id);
+  if (it == stores->end()) return;
+  walkPositive(it->second, id, name, payload);
+  triggerDefault(it->second.list(0), id, 0, name, payload);
+  walkNegative(it->second, id, name, payload);
+}
+
+}  // namespace
+
+void Bus::Trigger(const std::string& name, std::any payload) {
+  task::Spawn([self = shared_from_this(), name, payload = std::move(payload)] {
+    ebtrigger(*self, name, payload);
+  });
+}
+
+std::shared_ptr<task::Chan<bool>> Bus::TriggerBack(const std::string& name, std::any payload) {
+  // Buffered, so the walk never waits for a caller that stopped listening.
+  auto done = std::make_shared<task::Chan<bool>>(1);
+  task::Spawn([self = shared_from_this(), name, payload = std::move(payload), done] {
+    ebtrigger(*self, name, payload);
+    done->Send(true);
+  });
+  return done;
+}
+
+void Trigger(const std::string& name, std::any payload) {
+  CurrentBus()->Trigger(name, std::move(payload));
+}
+
+void CID::Trigger(const std::string& name, std::any payload) const {
+  // The bus is taken now: a trigger made just before a scene reset must not
+  // reach the next scene's entity that gets the same id.
+  task::Spawn([bus = CurrentBus(), id = *this, name, payload = std::move(payload)] {
+    entityTrigger(*bus, id, name, payload);
+  });
+}
+
+}  // namespace vorn::event
