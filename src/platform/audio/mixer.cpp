@@ -1,6 +1,8 @@
 #include "platform/audio/mixer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -41,6 +43,12 @@ vorn::Result<std::vector<std::int16_t>> ToDeviceFrames(const WaveFormat& format,
   };
 
   std::vector<std::int16_t> out;
+  if (format.SamplesPerSec == rate && bits == 16 && format.Channels == 2 &&
+      std::endian::native == std::endian::little) {
+    out.resize(inFrames * 2);
+    std::memcpy(out.data(), data.data(), inFrames * 4);
+    return out;
+  }
   if (format.SamplesPerSec == rate) {
     out.resize(inFrames * 2);
     for (std::size_t f = 0; f < inFrames; ++f) {

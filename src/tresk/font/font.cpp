@@ -11,12 +11,19 @@ audio::PlayHandoff Audio::Play() {
   if (!copy) return audio::FailedPlay(copy.error());
   auto err = (*copy)->Filter(*font_->Filters()).Err;
   if (err) return audio::FailedPlay(*err);
-  toStop_.store(*copy);
+  {
+    std::lock_guard lock(stopMu_);
+    toStop_ = *copy;
+  }
   return (*copy)->Play();
 }
 
 std::optional<vorn::Error> Audio::Stop() {
-  auto s = toStop_.load();
+  std::shared_ptr<audio::Audio> s;
+  {
+    std::lock_guard lock(stopMu_);
+    s = toStop_;
+  }
   if (!s) return std::nullopt;
   return s->Stop();
 }

@@ -8,8 +8,8 @@
 //   hit.Play();              // plays a filtered copy; `sound` stays as it was
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "tresk/audio/audio.h"
 
@@ -18,16 +18,22 @@ namespace tresk::font {
 class Font {
  public:
   // The filters now in force, applied in list order.
-  std::shared_ptr<const audio::Filters> Filters() const { return filters_.load(); }
+  std::shared_ptr<const audio::Filters> Filters() const {
+    std::lock_guard lock(mu_);
+    return filters_;
+  }
   // Replaces the whole list; every later play through the font uses it.
   Font& Filter(audio::Filters filters) {
-    filters_.store(std::make_shared<const audio::Filters>(std::move(filters)));
+    auto next = std::make_shared<const audio::Filters>(std::move(filters));
+    std::lock_guard lock(mu_);
+    filters_.swap(next);
     return *this;
   }
 
  private:
-  std::atomic<std::shared_ptr<const audio::Filters>> filters_{
-      std::make_shared<const audio::Filters>()};
+  // Plays on other tasks read the list while it may be replaced.
+  mutable std::mutex mu_;
+  std::shared_ptr<const audio::Filters> filters_ = std::make_shared<const audio::Filters>();
 };
 
 // A font with no filters.
@@ -65,7 +71,8 @@ class Audio : public audio::FullAudio {
  private:
   std::shared_ptr<Font> font_;
   std::shared_ptr<audio::FullAudio> sound_;
-  std::atomic<std::shared_ptr<audio::Audio>> toStop_;
+  std::mutex stopMu_;
+  std::shared_ptr<audio::Audio> toStop_;  // the copy played last
 };
 
 }  // namespace tresk::font

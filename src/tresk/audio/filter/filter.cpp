@@ -11,9 +11,9 @@ namespace {
 
 // Walks the samples of a 16-bit sound from sample `init` in steps of `inc`
 // samples (of all channels together) and replaces each by fn of it.
-std::shared_ptr<Encoding> sampleModifier(std::size_t init, std::size_t inc,
-                                         std::function<double(double)> fn) {
-  return std::make_shared<Encoding>([init, inc, fn = std::move(fn)](supports::Encoding& e) {
+template <class Fn>
+std::shared_ptr<Encoding> sampleModifier(std::size_t init, std::size_t inc, Fn fn) {
+  return std::make_shared<Encoding>([init, inc, fn](supports::Encoding& e) {
     if (*e.GetBitDepth() != 16) return;
     auto& data = *e.GetData();
     for (std::size_t pos = 2 * init; pos + 1 < data.size(); pos += 2 * inc) {

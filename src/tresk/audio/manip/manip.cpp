@@ -1,19 +1,6 @@
 #include "tresk/audio/manip/manip.h"
 
-#include <cmath>
-#include <limits>
-
 namespace tresk::audio::manip {
-
-std::int16_t GetInt16(std::span<const std::uint8_t> b, std::size_t i) {
-  return static_cast<std::int16_t>(b[i] | (b[i + 1] << 8));
-}
-
-void SetInt16(std::span<std::uint8_t> b, std::size_t i, std::int64_t v) {
-  const auto u = static_cast<std::uint64_t>(v);
-  b[i] = static_cast<std::uint8_t>(u & 0xFF);
-  b[i + 1] = static_cast<std::uint8_t>((u >> 8) & 0xFF);
-}
 
 double GetFloat64(std::span<const std::uint8_t> b, std::size_t i, int byteDepth) {
   switch (byteDepth) {
@@ -27,7 +14,7 @@ double GetFloat64(std::span<const std::uint8_t> b, std::size_t i, int byteDepth)
 }
 
 void SetInt16_f64(std::span<std::uint8_t> b, std::size_t i, double f) {
-  SetInt16(b, i, TruncInt64(f * 32768));
+  SetInt16(b, i, vorn::alg::TruncToInt64(f * 32768));
 }
 
 std::vector<double> BytesToF64(std::span<const std::uint8_t> b, std::uint16_t channels,
@@ -40,17 +27,6 @@ std::vector<double> BytesToF64(std::span<const std::uint8_t> b, std::uint16_t ch
     out[pos / frameSize] = GetFloat64(b, pos, static_cast<int>(depth));
   }
   return out;
-}
-
-std::int64_t TruncInt64(double f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (f <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(f);
-}
-
-std::int64_t RoundHalfAway(double f) {
-  return TruncInt64(f < 0 ? f - 0.5 : f + 0.5);
 }
 
 }  // namespace tresk::audio::manip
