@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "task/spawn.h"
+#include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
+#include "vorn/render/golden.h"
 #include "vorn/render/particle/options.h"
 
 namespace vorn::render::particle {
@@ -262,6 +264,31 @@ TEST_F(SourceTest, LookupParticleFindsCollisionParticlesById) {
   EXPECT_EQ(LookupParticle(0), nullptr);              // not a collision particle
   EXPECT_EQ(LookupParticle(5 * BlockSize), nullptr);  // block held by no source
   EXPECT_EQ(LookupParticle(-1), nullptr);
+}
+
+TEST_F(SourceTest, FountainGolden) {
+  const auto rng = [](std::int64_t seed) { return std::make_shared<alg::Rand>(seed); };
+  alg::Seed(42);
+  auto g = NewColorGenerator({
+      Pos(32, 56),
+      NewPerFrame(FloatConstant(3)),
+      LifeSpan(std::make_shared<dorva::floatrange::Linear>(30, 45, rng(1))),
+      Angle(std::make_shared<dorva::floatrange::Linear>(70, 110, rng(2))),
+      Speed(std::make_shared<dorva::floatrange::Linear>(1.6, 2.4, rng(3))),
+      Spread(2, 0),
+      Gravity(0, 0.07),
+      Color(render::Color::RGBA(90, 160, 255, 255), render::Color{4000, 4000, 0, 0},
+            render::Color::RGBA(0, 0, 60, 60), {}),
+      Size(std::make_shared<dorva::intrange::Constant>(3)),
+      Shape(shape::Circle),
+      Layer([](const physics::Vector& v) { return alg::TruncToInt64(v.Y()) + 48; }),
+  });
+  auto src = start(g);
+  for (int i = 0; i < 40; ++i) frame();
+  Image screen(64, 64);
+  PreDraw();
+  GlobalDrawStack()->Draw(screen, {0, 0}, 64, 64);
+  testing::ExpectGolden(screen, "fountain");
 }
 
 }  // namespace
