@@ -148,28 +148,33 @@ void Composite::Draw(Image& buff) {
 
 void Composite::DrawOffset(Image& buff, double xOff, double yOff) {
   const double x = GetX() + xOff, y = GetY() + yOff;
-  for (const auto& m : *rs_.load()) m->DrawOffset(buff, x, y);
+  const auto members = rs_.load();
+  for (const auto& m : *members) m->DrawOffset(buff, x, y);
 }
 
 void Composite::UnDraw() {
   LayeredPoint::UnDraw();
-  for (const auto& m : *rs_.load()) m->UnDraw();
+  const auto members = rs_.load();
+  for (const auto& m : *members) m->UnDraw();
 }
 
 Modifiable& Composite::Modify(const std::vector<Modification>& ms) {
-  for (const auto& m : *rs_.load()) m->Modify(ms);
+  const auto members = rs_.load();
+  for (const auto& m : *members) m->Modify(ms);
   return *this;
 }
 
 std::shared_ptr<Modifiable> Composite::Copy() const {
   Members rs;
-  for (const auto& m : *rs_.load()) rs.push_back(m->Copy());
+  const auto members = rs_.load();
+  for (const auto& m : *members) rs.push_back(m->Copy());
   return std::make_shared<Composite>(Vec(), GetLayer(), std::move(rs));
 }
 
 std::string Composite::String() const {
   std::string s = "Composite{";
-  for (const auto& m : *rs_.load()) s += m->String() + "\n";
+  const auto members = rs_.load();
+  for (const auto& m : *members) s += m->String() + "\n";
   return s + "}";
 }
 
@@ -209,7 +214,8 @@ void Reverting::RevertAll() {
 
 std::shared_ptr<Modifiable> Reverting::Copy() const {
   History h;
-  for (const auto& m : *rs_.load()) h.push_back(m->Copy());
+  const auto members = rs_.load();
+  for (const auto& m : *members) h.push_back(m->Copy());
   return std::make_shared<Reverting>(std::move(h));
 }
 
