@@ -36,13 +36,13 @@ enum class FontHinting { None, Vertical, Full };
 // The settings of a font.
 struct FontGenerator {
   // Font file name inside the font folder.
-  std::string File;
+  std::string File{};
   // Colour of the glyphs; none takes the default.
-  std::optional<render::Color> Color;
+  std::optional<render::Color> Color{};
   // Points.
   double Size = 0;
   // "none", "vertical" or "full", any case; empty takes the default.
-  std::string Hinting;
+  std::string Hinting{};
   double DPI = 0;
 
   // Writes the defaults into the empty File, Size, DPI and Color (Hinting is
