@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -106,7 +105,11 @@ Result<ImagePtr> decode(format f, const fileutil::Bytes& bytes) {
 Result<fileutil::Bytes> readAll(const std::string& path) {
   auto f = fileutil::Open(path);
   if (!f) return std::unexpected(f.error());
-  fileutil::Bytes bytes((std::istreambuf_iterator<char>(**f)), std::istreambuf_iterator<char>());
+  fileutil::Bytes bytes;
+  char chunk[16384];
+  while ((*f)->read(chunk, sizeof chunk) || (*f)->gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + (*f)->gcount());
+  }
   if (auto closed = (*f)->Close(); !closed) dlog::Error(closed.error());
   return bytes;
 }
