@@ -29,10 +29,6 @@ std::uint8_t clampByte(double v) {
   return static_cast<std::uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
 }
 
-std::uint8_t clampByte(float v) {
-  return clampByte(static_cast<double>(v));
-}
-
 // Applies f to each colour channel taken without alpha (0..1) and
 // premultiplies the result again. Fully transparent pixels stay so.
 template <class F>
@@ -97,11 +93,18 @@ std::int64_t turnedSide(double span) {
 // Four float channels, operated on together.
 typedef float v4 __attribute__((vector_size(16)));
 
-double cubicWeight(double d) {
-  d = std::abs(d);
-  if (d < 1) return (1.5 * d - 2.5) * d * d + 1;
-  if (d < 2) return ((-0.5 * d + 2.5) * d - 4) * d + 2;
-  return 0;
+// Catmull-Rom weights of the taps at -1, 0, 1 and 2 for a sample at f in
+// [0, 1) past tap 0.
+void cubicWeights(float f, float w[4]) {
+  w[0] = ((-0.5f * f + 1.0f) * f - 0.5f) * f;
+  w[1] = (1.5f * f - 2.5f) * f * f + 1.0f;
+  w[2] = ((-1.5f * f + 2.0f) * f + 0.5f) * f;
+  w[3] = (0.5f * f - 0.5f) * f * f;
+}
+
+// Rounds a resampled channel to a byte.
+std::uint8_t roundByte(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
 }
 
 Image rotateAny(const Image& src, double degrees, Color background, Interpolation ip) {
@@ -170,10 +173,8 @@ Image rotateAny(const Image& src, double degrees, Color background, Interpolatio
           wy[0] = static_cast<float>(1 - fy), wy[1] = static_cast<float>(fy);
         } else {
           first = -1, n = 4;
-          for (int k = 0; k < 4; ++k) {
-            wx[k] = static_cast<float>(cubicWeight(fx - (k - 1)));
-            wy[k] = static_cast<float>(cubicWeight(fy - (k - 1)));
-          }
+          cubicWeights(static_cast<float>(fx), wx);
+          cubicWeights(static_cast<float>(fy), wy);
         }
         for (int j = 0; j < n; ++j) {
           const v4* row = &tap(ix + first, iy + first + j);
@@ -182,8 +183,8 @@ Image rotateAny(const Image& src, double degrees, Color background, Interpolatio
           acc += wy[j] * r;
         }
       }
-      d[3] = clampByte(acc[3]);
-      for (int c = 0; c < 3; ++c) d[c] = std::min(clampByte(acc[c]), d[3]);
+      d[3] = roundByte(acc[3]);
+      for (int c = 0; c < 3; ++c) d[c] = std::min(roundByte(acc[c]), d[3]);
     }
   }
   return out;
