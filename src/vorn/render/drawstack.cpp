@@ -283,8 +283,8 @@ std::string DrawStack::String() const {
 namespace {
 
 struct Stacks {
-  SharedSlot<DrawStack> global;
-  SharedSlot<DrawStack> initial;
+  task::SharedSlot<DrawStack> global;
+  task::SharedSlot<DrawStack> initial;
   Stacks() {
     auto s = std::make_shared<DrawStack>(std::vector<std::shared_ptr<Addable>>{NewHeap(false)});
     global.store(s);

@@ -22,7 +22,7 @@
 #include "vorn/physics/vector.h"
 #include "vorn/render/image.h"
 #include "vorn/render/mods.h"
-#include "vorn/render/slot.h"
+#include "task/shared_slot.h"
 
 namespace vorn::render {
 
@@ -147,7 +147,7 @@ class LayeredPoint : public virtual Renderable {
  private:
   std::shared_ptr<physics::Vector> vec() const { return vec_.load(); }
 
-  SharedSlot<physics::Vector> vec_;
+  task::SharedSlot<physics::Vector> vec_;
   std::atomic<std::int64_t> layer_;
 };
 

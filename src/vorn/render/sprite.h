@@ -39,7 +39,7 @@ class Sprite : public LayeredPoint, public Modifiable {
   Modifiable& Modify(const std::vector<Modification>& ms) override;
 
  private:
-  SharedSlot<Image> img_;
+  task::SharedSlot<Image> img_;
 };
 
 std::shared_ptr<Sprite> NewSprite(double x, double y, ImagePtr img);

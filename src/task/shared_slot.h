@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-namespace vorn::render {
+namespace task {
 
 template <class T>
 class SharedSlot {
@@ -45,4 +45,4 @@ class SharedSlot {
   std::shared_ptr<T> p_;
 };
 
-}  // namespace vorn::render
+}  // namespace task
