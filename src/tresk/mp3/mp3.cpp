@@ -1,0 +1,87 @@
+#include "tresk/mp3/mp3.h"
+
+#include <mpg123.h>
+
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tresk::mp3 {
+
+namespace {
+
+struct Handle {
+  mpg123_handle* h = nullptr;
+  ~Handle() {
+    if (h) {
+      mpg123_close(h);
+      mpg123_delete(h);
+    }
+  }
+};
+
+vorn::Error decoderError(mpg123_handle* h, int code) {
+  return vorn::Error(std::string("mp3: ") +
+                     (h && code == MPG123_ERR ? mpg123_strerror(h) : mpg123_plain_strerror(code)));
+}
+
+}  // namespace
+
+vorn::Result<audio::Encoding> Decode(std::istream& in) {
+  static std::once_flag initOnce;
+  std::call_once(initOnce, [] { mpg123_init(); });
+
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  int code = MPG123_OK;
+  Handle d;
+  d.h = mpg123_new(nullptr, &code);
+  if (!d.h) return std::unexpected(decoderError(nullptr, code));
+  // MPG123_ADD_FLAGS keeps the default flags, gapless trimming among them.
+  mpg123_param(d.h, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+  mpg123_format_none(d.h);
+  const long* rates = nullptr;
+  std::size_t nRates = 0;
+  mpg123_rates(&rates, &nRates);
+  for (std::size_t i = 0; i < nRates; ++i) {
+    mpg123_format(d.h, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  }
+  if ((code = mpg123_open_feed(d.h)) != MPG123_OK) return std::unexpected(decoderError(d.h, code));
+  if ((code = mpg123_feed(d.h, bytes.data(), bytes.size())) != MPG123_OK) {
+    return std::unexpected(decoderError(d.h, code));
+  }
+
+  audio::Encoding enc;
+  enc.Channels = 2;
+  enc.Bits = 16;
+  bool formatKnown = false;
+  std::vector<unsigned char> chunk(1 << 16);
+  for (;;) {
+    std::size_t done = 0;
+    code = mpg123_read(d.h, chunk.data(), chunk.size(), &done);
+    enc.Data.insert(enc.Data.end(), chunk.begin(), chunk.begin() + static_cast<long>(done));
+    if (code == MPG123_NEW_FORMAT) {
+      long rate = 0;
+      int channels = 0;
+      int encoding = 0;
+      mpg123_getformat(d.h, &rate, &channels, &encoding);
+      enc.SampleRate = static_cast<std::uint32_t>(rate);
+      formatKnown = true;
+      continue;
+    }
+    if (code == MPG123_OK) continue;
+    if (code == MPG123_NEED_MORE || code == MPG123_DONE) break;
+    return std::unexpected(decoderError(d.h, code));
+  }
+  if (!formatKnown) return vorn::Fail("mp3: no MPEG audio frames found");
+  return enc;
+}
+
+vorn::Result<std::shared_ptr<audio::FullAudio>> Load(std::istream& in) {
+  auto enc = Decode(in);
+  if (!enc) return std::unexpected(enc.error());
+  return audio::EncodeBytes(std::move(*enc));
+}
+
+}  // namespace tresk::mp3
