@@ -1,32 +1,40 @@
 #include "task/spawn.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <semaphore>
 #include <thread>
+#include <vector>
 
 namespace task {
 namespace {
 
 constexpr auto kIdleRetire = std::chrono::seconds(20);
 
+// Each idle worker parks on a semaphore of its own; Spawn hands a job straight
+// to the most recently idled worker (its stack and caches are still warm), so
+// no shared condition variable is contended.
+struct Worker {
+  std::binary_semaphore wake{0};
+  Fn job;
+};
+
 class Pool {
  public:
   void submit(Fn fn) {
     std::unique_lock lock(mu_);
-    jobs_.push_back(std::move(fn));
-    if (idle_ > 0) {
-      // Hand the job to a sleeping worker; the token keeps the wake-up from
-      // being mistaken for a retirement timeout.
-      --idle_;
-      ++tokens_;
-      cv_.notify_one();
+    if (!idle_.empty()) {
+      Worker* w = idle_.back();
+      idle_.pop_back();
+      w->job = std::move(fn);
+      lock.unlock();
+      w->wake.release();
       return;
     }
     ++threads_;
     lock.unlock();
-    std::thread([this] { work(); }).detach();
+    std::thread([this, first = std::move(fn)]() mutable { work(std::move(first)); }).detach();
   }
 
   std::size_t threads() {
@@ -35,32 +43,34 @@ class Pool {
   }
 
  private:
-  void work() {
-    std::unique_lock lock(mu_);
+  void work(Fn first) {
+    first();
+    first = nullptr;
+    Worker self;
     for (;;) {
-      while (jobs_.empty()) {
-        ++idle_;
-        if (!cv_.wait_for(lock, kIdleRetire, [this] { return tokens_ > 0; })) {
-          --idle_;
+      {
+        std::lock_guard lock(mu_);
+        idle_.push_back(&self);
+      }
+      if (!self.wake.try_acquire_for(kIdleRetire)) {
+        std::unique_lock lock(mu_);
+        auto it = std::find(idle_.begin(), idle_.end(), &self);
+        if (it != idle_.end()) {
+          idle_.erase(it);
           --threads_;
           return;
         }
-        --tokens_;
+        // A job was handed over just as the wait timed out: take it.
+        lock.unlock();
+        self.wake.acquire();
       }
-      Fn fn = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      fn();
-      fn = nullptr;  // destroy captures outside the lock
-      lock.lock();
+      self.job();
+      self.job = nullptr;  // destroy captures before parking again
     }
   }
 
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Fn> jobs_;
-  std::size_t idle_ = 0;
-  std::size_t tokens_ = 0;
+  std::vector<Worker*> idle_;
   std::size_t threads_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "task/rwlock.h"
+#include "task/shared_slot.h"
 #include "vorn/dlog/dlog.h"
 #include "vorn/event/internal.h"
 
@@ -54,7 +55,7 @@ void markSettled(std::size_t n) {
   pending.settledCv.notify_all();
 }
 
-std::atomic<std::shared_ptr<Bus>> thisBus{std::make_shared<Bus>()};
+task::SharedSlot<Bus>& thisBus = *new task::SharedSlot<Bus>(std::make_shared<Bus>());
 std::atomic<bool> workerRunning{false};
 
 bool validPriority(std::int64_t p, const std::string& name) {

@@ -400,7 +400,7 @@ TEST_F(BusTest, ManyConcurrentTriggersAndBinds) {
     task::Spawn([&, t] {
       for (int i = 0; i < 50; ++i) {
         ids[(t * 50 + i) % ids.size()].Bind(
-            [&](CID, const std::any&) {
+            [&runs, i](CID, const std::any&) {
               runs++;
               return i % 2 ? ResultUnbindSelf : ResultKeep;
             },

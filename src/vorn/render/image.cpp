@@ -1,0 +1,143 @@
+#include "vorn/render/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorn::render {
+
+Rect Rect::Intersect(const Rect& o) const {
+  Rect r{std::max(MinX, o.MinX), std::max(MinY, o.MinY), std::min(MaxX, o.MaxX),
+         std::min(MaxY, o.MaxY)};
+  if (r.Empty()) return {};
+  return r;
+}
+
+Image::Image(std::int64_t w, std::int64_t h)
+    : Image(Rect{0, 0, std::max<std::int64_t>(w, 0), std::max<std::int64_t>(h, 0)}) {}
+
+Image::Image(Rect bounds) : bounds_(bounds) {
+  if (bounds_.Empty()) {
+    // Keep a size of 0 on an axis visible in the bounds, but never a negative one.
+    bounds_.MaxX = std::max(bounds_.MaxX, bounds_.MinX);
+    bounds_.MaxY = std::max(bounds_.MaxY, bounds_.MinY);
+    return;
+  }
+  stride_ = bounds_.Dx() * 4;
+  const auto size = static_cast<std::size_t>(stride_ * bounds_.Dy());
+  buf_ = std::make_shared_for_overwrite<std::uint8_t[]>(size);
+  std::memset(buf_.get(), 0, size);
+  pix_ = buf_.get();
+}
+
+Color Image::At(std::int64_t x, std::int64_t y) const {
+  if (!In(x, y)) return Transparent;
+  const std::uint8_t* p = pix_ + PixOffset(x, y);
+  return Color::RGBA(p[0], p[1], p[2], p[3]);
+}
+
+void Image::Set(std::int64_t x, std::int64_t y, Color c) {
+  SetRGBA(x, y, c.Store());
+}
+
+std::array<std::uint8_t, 4> Image::RGBAAt(std::int64_t x, std::int64_t y) const {
+  if (!In(x, y)) return {0, 0, 0, 0};
+  const std::uint8_t* p = pix_ + PixOffset(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::SetRGBA(std::int64_t x, std::int64_t y, std::array<std::uint8_t, 4> p) {
+  if (!In(x, y)) return;
+  std::memcpy(pix_ + PixOffset(x, y), p.data(), 4);
+}
+
+Image Image::SubImage(Rect r) const {
+  Image sub;
+  r = r.Intersect(bounds_);
+  if (r.Empty()) return sub;
+  sub.buf_ = buf_;
+  sub.pix_ = pix_ + PixOffset(r.MinX, r.MinY);
+  sub.stride_ = stride_;
+  sub.bounds_ = r;
+  return sub;
+}
+
+namespace {
+
+// Premultiplied "over", d = s + d * (1 - sa), in the colour model's 16-bit
+// arithmetic: ((d * (65535 - 257 sa) * 257) / 65535 + 257 s) >> 8. With
+// v = d (255 - sa) + 255 s that is floor(257 v / 65280). A colour channel
+// above its alpha (not a valid premultiplied colour) clamps at 255.
+inline std::uint8_t overByte(std::uint32_t d, std::uint32_t s, std::uint32_t sa) {
+  const std::uint32_t v = d * (255 - sa) + 255 * s;
+  return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, v * 257 / 65280));
+}
+
+inline void overPixel(std::uint8_t* d, const std::uint8_t* s) {
+  std::uint32_t px;
+  std::memcpy(&px, s, 4);
+  if (px == 0) return;
+  const std::uint32_t sa = s[3];
+  if (sa == 255) {
+    std::memcpy(d, s, 4);
+    return;
+  }
+  for (int c = 0; c < 4; ++c) d[c] = overByte(d[c], s[c], sa);
+}
+
+#if defined(__SSE2__)
+// Two pixels widened to 16-bit lanes: floor(257 v / 65280) for every v a
+// 16-bit lane can hold (saturated) equals mulhi(v, 33025) >> 7, clamped by the
+// final pack.
+inline __m128i overWide(__m128i d, __m128i s) {
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  const __m128i t = _mm_mullo_epi16(d, inv);
+  const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s, 8), s);
+  const __m128i v = _mm_adds_epu16(t, s255);
+  return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(33025))), 7);
+}
+#endif
+
+void overRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4, d += 16, s += 16) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);
+      continue;
+    }
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i lo = overWide(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+    const __m128i hi = overWide(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i, d += 4, s += 4) overPixel(d, s);
+}
+
+}  // namespace
+
+void ShinyDraw(Image& dst, const Image& src, std::int64_t x, std::int64_t y) {
+  // No image reaches this far; returning early keeps the sums below in range.
+  constexpr std::int64_t kFar = std::int64_t{1} << 40;
+  if (x > kFar || x < -kFar || y > kFar || y < -kFar) return;
+  const Rect& sb = src.Bounds();
+  const Rect moved{sb.MinX + x, sb.MinY + y, sb.MaxX + x, sb.MaxY + y};
+  const Rect r = moved.Intersect(dst.Bounds());
+  if (r.Empty()) return;
+  const std::int64_t n = r.Dx();
+  for (std::int64_t row = r.MinY; row < r.MaxY; ++row) {
+    overRow(dst.Pix() + dst.PixOffset(r.MinX, row), src.Pix() + src.PixOffset(r.MinX - x, row - y),
+            n);
+  }
+}
+
+}  // namespace vorn::render

@@ -1,0 +1,181 @@
+#include "vorn/render/primitives.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "vorn/alg/numeric.h"
+#include "vorn/dlog/dlog.h"
+
+namespace vorn::render {
+
+const progressFunction HorizontalProgress = [](std::int64_t x, std::int64_t, std::int64_t w,
+                                               std::int64_t) {
+  return static_cast<double>(x) / static_cast<double>(w);
+};
+
+const progressFunction VerticalProgress = [](std::int64_t, std::int64_t y, std::int64_t,
+                                             std::int64_t h) {
+  return static_cast<double>(y) / static_cast<double>(h);
+};
+
+const progressFunction CircularProgress = [](std::int64_t x, std::int64_t y, std::int64_t w,
+                                             std::int64_t h) {
+  const double hw = static_cast<double>(w) / 2, hh = static_cast<double>(h) / 2;
+  const double px = std::abs(static_cast<double>(x) - hw) / hw;
+  const double py = std::abs(static_cast<double>(y) - hh) / hh;
+  return std::fmin(1.0, px * px + py * py);
+};
+
+std::shared_ptr<Sprite> NewColorBox(std::int64_t w, std::int64_t h, Color c) {
+  auto img = std::make_shared<Image>(w, h);
+  const auto px = c.Store();
+  for (std::int64_t y = 0; y < img->Bounds().MaxY; ++y) {
+    for (std::int64_t x = 0; x < img->Bounds().MaxX; ++x) img->SetRGBA(x, y, px);
+  }
+  return NewSprite(0, 0, std::move(img));
+}
+
+std::shared_ptr<Renderable> EmptyRenderable() {
+  static const std::shared_ptr<Sprite> empty = NewColorBox(1, 1, Transparent);
+  return empty->Copy();
+}
+
+Colorer IdentityColorer(Color c) {
+  return [c](double) { return c; };
+}
+
+Color GradientColorAt(Color c1, Color c2, double progress) {
+  const double q = 1 - progress;
+  auto channel = [q](std::uint32_t s, std::uint32_t e) {
+    const double v =
+        static_cast<double>(e) - static_cast<double>(e) * q + static_cast<double>(s) * q;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(alg::TruncToInt64(v), 0, 65535));
+  };
+  return {channel(c1.R, c2.R), channel(c1.G, c2.G), channel(c1.B, c2.B), channel(c1.A, c2.A)};
+}
+
+std::shared_ptr<Sprite> NewGradientBox(std::int64_t w, std::int64_t h, Color startColor,
+                                       Color endColor, const progressFunction& pFunction) {
+  auto img = std::make_shared<Image>(w, h);
+  for (std::int64_t x = 0; x < img->Bounds().MaxX; ++x) {
+    for (std::int64_t y = 0; y < img->Bounds().MaxY; ++y) {
+      img->Set(x, y, GradientColorAt(startColor, endColor, pFunction(x, y, w, h)));
+    }
+  }
+  return NewSprite(0, 0, std::move(img));
+}
+
+std::shared_ptr<Sprite> NewLine(double x1, double y1, double x2, double y2, Color c) {
+  return NewThickLine(x1, y1, x2, y2, c, 0);
+}
+
+std::shared_ptr<Sprite> NewThickLine(double x1, double y1, double x2, double y2, Color c,
+                                     std::int64_t thickness) {
+  return NewLineColored(x1, y1, x2, y2, IdentityColorer(c), thickness);
+}
+
+namespace {
+
+ImagePtr drawLineBetween(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                         const Colorer& colorer, std::int64_t t) {
+  const std::int64_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  if (dx == 0 && dy == 0) {
+    auto img = std::make_shared<Image>(1, 1);
+    img->Set(0, 0, colorer(1));
+    return img;
+  }
+  if (dx == 0) {
+    auto img = std::make_shared<Image>(1, dy);
+    for (std::int64_t i = 0; i < dy; ++i) {
+      img->Set(0, i, colorer(static_cast<double>(i) / static_cast<double>(dy)));
+    }
+    return img;
+  }
+  auto img = std::make_shared<Image>(dx + 2 * t, dy + 2 * t + 1);
+  DrawLineColored(*img, x1 + t, y1 + t, x2 + t, y2 + t, t, colorer);
+  return img;
+}
+
+}  // namespace
+
+std::shared_ptr<Sprite> NewLineColored(double x1, double y1, double x2, double y2,
+                                       const Colorer& colorer, std::int64_t thickness) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+    dlog::Error("Line ends must be finite, got", x1, y1, x2, y2);
+    return NewSprite(0, 0, std::make_shared<Image>(1, 1));
+  }
+  const double longest = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+  if (longest > static_cast<double>(kMaxImageSide)) {
+    dlog::Warn("Line too long, shortened from", longest, "to", kMaxImageSide);
+    const double f = static_cast<double>(kMaxImageSide) / longest;
+    x2 = x1 + (x2 - x1) * f;
+    y2 = y1 + (y2 - y1) * f;
+  }
+  const double minX = std::min(x1, x2), minY = std::min(y1, y2);
+  ImagePtr img = drawLineBetween(alg::TruncToInt64(x1 - minX), alg::TruncToInt64(y1 - minY),
+                                 alg::TruncToInt64(x2 - minX), alg::TruncToInt64(y2 - minY),
+                                 colorer, thickness);
+  const double t = static_cast<double>(thickness);
+  return NewSprite(minX - t, minY - t, std::move(img));
+}
+
+void DrawLineColored(Image& img, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                     std::int64_t thickness, const Colorer& colorer) {
+  const std::int64_t w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+  const std::int64_t xStep = x2 < x1 ? 1 : -1, yStep = y2 < y1 ? 1 : -1;
+  const std::int64_t x0 = std::min(x1, x2), y0 = std::min(y1, y2);
+  // Progress along the longer axis, turned so that it is 1 at (x1, y1).
+  auto progress = [&](std::int64_t px, std::int64_t py) {
+    if (w == 0 && h == 0) return 1.0;
+    if (w >= h) {
+      const double hp = HorizontalProgress(px - x0, py - y0, w, h);
+      return xStep == -1 ? 1 - hp : hp;
+    }
+    const double vp = VerticalProgress(px - x0, py - y0, w, h);
+    return yStep == -1 ? 1 - vp : vp;
+  };
+  const std::int64_t t = thickness;
+  std::int64_t err = w - h;
+  std::int64_t x = x2, y = y2;
+  for (;;) {
+    for (std::int64_t px = x - t; px <= x + t; ++px) {
+      for (std::int64_t py = y - t; py <= y + t; ++py) {
+        if (img.In(px, py)) img.Set(px, py, colorer(progress(px, py)));
+      }
+    }
+    if (x == x1 && y == y1) break;
+    const std::int64_t e2 = 2 * err;
+    if (e2 > -h) {
+      err -= h;
+      x += xStep;
+    }
+    if (e2 < w) {
+      err += w;
+      y += yStep;
+    }
+  }
+}
+
+BoundingBox BoundingRect(const std::vector<physics::Vector>& points) {
+  BoundingBox b{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, 0, 0};
+  for (const auto& p : points) {
+    const double x = p.X(), y = p.Y();
+    b.MinX = std::min(b.MinX, x), b.MaxX = std::max(b.MaxX, x);
+    b.MinY = std::min(b.MinY, y), b.MaxY = std::max(b.MaxY, y);
+  }
+  b.W = alg::TruncToInt64(b.MaxX - b.MinX);
+  b.H = alg::TruncToInt64(b.MaxY - b.MinY);
+  return b;
+}
+
+Result<std::shared_ptr<Polygon>> NewPolygon(std::vector<physics::Vector> points) {
+  if (points.size() < 3) return Fail("Please give at least three points to NewPolygon calls");
+  const BoundingBox b = BoundingRect(points);
+  auto img = std::make_shared<Image>(std::min(b.W, kMaxImageSide), std::min(b.H, kMaxImageSide));
+  return std::make_shared<Polygon>(b.MinX, b.MinY, std::move(img),
+                                   FloatRect{b.MinX, b.MaxX, b.MinY, b.MaxY}, std::move(points));
+}
+
+}  // namespace vorn::render

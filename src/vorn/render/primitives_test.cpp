@@ -1,0 +1,184 @@
+#include "vorn/render/primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "vorn/dlog/dlog.h"
+#include "vorn/render/golden.h"
+
+namespace vorn::render {
+namespace {
+
+using Px = std::array<std::uint8_t, 4>;
+constexpr Color kRed = Color::RGBA(255, 0, 0, 255);
+constexpr Color kBlack = Color::RGBA(0, 0, 0, 255), kWhite = Color::RGBA(255, 255, 255, 255);
+
+TEST(ProgressTest, Functions) {
+  const struct {
+    const progressFunction& f;
+    std::int64_t x, y, w, h;
+    double want;
+  } cases[] = {
+      {CircularProgress, 5, 5, 10, 10, 0},     {CircularProgress, 0, 0, 10, 10, 1},
+      {CircularProgress, 0, 5, 10, 10, 1},     {CircularProgress, 5, 5, 10, 20, 0.25},
+      {HorizontalProgress, 3, 9, 4, 10, 0.75}, {VerticalProgress, 3, 9, 4, 10, 0.9},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(c.f(c.x, c.y, c.w, c.h), c.want) << c.x << "," << c.y;
+  }
+}
+
+TEST(GradientTest, ColorAt) {
+  EXPECT_EQ(GradientColorAt(kBlack, kWhite, 0.5), (Color{32767, 32767, 32767, 65535}));
+  EXPECT_EQ(GradientColorAt(kBlack, kWhite, 0), kBlack);
+  EXPECT_EQ(GradientColorAt(kBlack, kWhite, 1), kWhite);
+  // Undefined and runaway progress (a box of width 0) stays in range.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(GradientColorAt(kBlack, kWhite, nan), (Color{0, 0, 0, 0}));
+  EXPECT_EQ(GradientColorAt(kBlack, kWhite, inf).R, 0u);
+  EXPECT_EQ(GradientColorAt(kBlack, kWhite, 3).R, 65535u);
+  EXPECT_EQ(GradientColorAt(kBlack, kWhite, -3).R, 0u);
+  auto flat = NewGradientBox(0, 4, kBlack, kWhite, CircularProgress);
+  EXPECT_EQ(flat->GetDims(), (Dims{0, 4}));
+}
+
+TEST(GradientTest, Golden) {
+  testing::ExpectGolden(
+      *NewGradientBox(16, 12, Color::RGBA(0, 0, 0, 0), Color::RGBA(0, 0, 40, 230), CircularProgress)
+           ->GetRGBA(),
+      "gradient_circular");
+  testing::ExpectGolden(
+      *NewGradientBox(16, 4, kRed, Color::RGBA(0, 0, 255, 255), HorizontalProgress)->GetRGBA(),
+      "gradient_horizontal");
+}
+
+TEST(ColorBoxTest, FillsAndEmptyRenderable) {
+  auto b = NewColorBox(3, 2, Color::NRGBA(255, 0, 0, 128));
+  EXPECT_EQ(b->GetX(), 0);
+  EXPECT_EQ(b->GetLayer(), 0);
+  EXPECT_EQ(b->GetRGBA()->RGBAAt(2, 1), (Px{128, 0, 0, 128}));
+
+  auto e1 = std::dynamic_pointer_cast<Sprite>(EmptyRenderable());
+  auto e2 = std::dynamic_pointer_cast<Sprite>(EmptyRenderable());
+  ASSERT_NE(e1, nullptr);
+  EXPECT_NE(e1, e2);
+  EXPECT_EQ(e1->GetRGBA()->Bounds(), (Rect{0, 0, 1, 1}));
+  EXPECT_EQ(e1->GetRGBA()->RGBAAt(0, 0), (Px{0, 0, 0, 0}));
+  e1->ShiftX(5);
+  EXPECT_EQ(e2->GetX(), 0);
+}
+
+// The columns of row y that are set in img.
+std::string row(const Image& img, std::int64_t y) {
+  std::string s;
+  for (std::int64_t x = 0; x < img.Bounds().MaxX; ++x) s += img.RGBAAt(x, y)[3] ? '#' : '.';
+  return s;
+}
+
+TEST(LineTest, ShapesAndPlaces) {
+  const struct {
+    const char* name;
+    std::shared_ptr<Sprite> s;
+    double x, y;
+    std::int64_t w, h;
+  } cases[] = {
+      {"horizontal", NewLine(0, 0, 10, 0, kRed), 0, 0, 10, 1},
+      {"vertical", NewLine(0, 0, 0, 10, kRed), 0, 0, 1, 10},
+      {"diagonal", NewLine(0, 0, 10, 10, kRed), 0, 0, 10, 11},
+      {"point", NewLine(5, 5, 5, 5, kRed), 5, 5, 1, 1},
+      {"thick", NewThickLine(0, 0, 10, 0, kRed, 2), -2, -2, 14, 5},
+      {"thick vertical", NewThickLine(30, 260, 30, 268, kRed, 1), 29, 259, 1, 8},
+      {"reversed", NewLine(10, 3, 0, 0, kRed), 0, 0, 10, 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.s->GetX(), c.x) << c.name;
+    EXPECT_EQ(c.s->GetY(), c.y) << c.name;
+    EXPECT_EQ(c.s->GetRGBA()->Bounds(), (Rect{0, 0, c.w, c.h})) << c.name;
+  }
+  EXPECT_EQ(row(*cases[0].s->GetRGBA(), 0), "##########");
+  const Image& diag = *cases[2].s->GetRGBA();
+  for (std::int64_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(row(diag, i), std::string(i, '.') + "#" + std::string(9 - i, '.'));
+  }
+  EXPECT_EQ(row(diag, 10), "..........");
+  for (std::int64_t y = 0; y < 5; ++y)
+    EXPECT_EQ(row(*cases[4].s->GetRGBA(), y), std::string(14, '#'));
+  EXPECT_EQ(cases[3].s->GetRGBA()->RGBAAt(0, 0), (Px{255, 0, 0, 255}));
+}
+
+TEST(LineTest, ColorerSeesProgressFromTheFirstEnd) {
+  Image img(11, 1);
+  DrawLineColored(img, 0, 0, 10, 0, 0, [](double p) {
+    return Color::RGBA(static_cast<std::uint8_t>(p * 200), 0, 0, 255);
+  });
+  EXPECT_EQ(img.RGBAAt(0, 0)[0], 200);
+  EXPECT_EQ(img.RGBAAt(10, 0)[0], 0);
+  EXPECT_EQ(img.RGBAAt(5, 0)[0], 100);
+}
+
+TEST(LineTest, BadEnds) {
+  dlog::SetDebugLevel(dlog::NONE);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& s : {NewLine(nan, 0, 1, 1, kRed),
+                        NewLine(0, 0, std::numeric_limits<double>::infinity(), 1, kRed)}) {
+    EXPECT_EQ(s->GetRGBA()->Bounds(), (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(s->GetRGBA()->RGBAAt(0, 0), (Px{0, 0, 0, 0}));
+  }
+  // Far ends are pulled in along the line, keeping the first end.
+  auto far = NewLine(5, 7, 5 + 1e12, 7 - 1e12, kRed);
+  EXPECT_EQ(far->GetRGBA()->Bounds(), (Rect{0, 0, kMaxImageSide, kMaxImageSide + 1}));
+  EXPECT_EQ(far->GetX(), 5);
+  EXPECT_EQ(far->GetY(), 7 - kMaxImageSide);
+  dlog::SetDebugLevel(dlog::ERROR);
+}
+
+TEST(PolygonTest, MakingAndBounds) {
+  auto two = NewPolygon({physics::NewVector(0, 0), physics::NewVector(1, 1)});
+  ASSERT_FALSE(two.has_value());
+  EXPECT_EQ(two.error().Text(), "Please give at least three points to NewPolygon calls");
+
+  std::vector<physics::Vector> pts{physics::NewVector(0, 0), physics::NewVector(10.7, 0),
+                                   physics::NewVector(0, 5)};
+  auto p = NewPolygon(pts);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ((*p)->GetRGBA()->Bounds(), (Rect{0, 0, 10, 5}));
+  EXPECT_EQ((*p)->GetX(), 0);
+  EXPECT_EQ((*p)->Rect.MaxX, 10.7);
+  pts[0].SetPos(3, 3);  // the polygon's corners share the callers' storage
+  EXPECT_EQ((*p)->Points()[0].X(), 3);
+
+  // Offsets count, and all-negative corners bound correctly.
+  physics::Vector off(physics::NewCell(-10), physics::NewCell(-10), -2, 0);
+  const BoundingBox b =
+      BoundingRect({off, physics::NewVector(-4, -20), physics::NewVector(-8, -15.5)});
+  EXPECT_EQ(b.MinX, -12);
+  EXPECT_EQ(b.MaxX, -4);
+  EXPECT_EQ(b.MinY, -20);
+  EXPECT_EQ(b.MaxY, -10);
+  EXPECT_EQ(b.W, 8);
+  EXPECT_EQ(b.H, 10);
+}
+
+TEST(LineTest, GoldenLinesAndOutline) {
+  Image buff(40, 30);
+  const Color yellow = Color::RGBA(255, 255, 0, 255);
+  NewLine(1, 1, 30, 8, kRed)->Draw(buff);
+  NewLine(2, 28, 12, 12, Color::RGBA(0, 255, 0, 255))->Draw(buff);
+  NewThickLine(20, 24, 36, 18, Color::RGBA(0, 128, 255, 255), 1)->Draw(buff);
+  NewThickLine(38, 2, 38, 14, kWhite, 1)->Draw(buff);
+  // A triangle's outline: one line per edge, the closing edge first, each at
+  // the smaller x and y of its ends.
+  const std::vector<std::pair<double, double>> tri{{14, 12}, {30, 14}, {22, 27}};
+  for (std::size_t j = 0; j < tri.size(); ++j) {
+    const auto& a = tri[j == 0 ? tri.size() - 1 : j - 1];
+    const auto& b = tri[j];
+    NewLine(a.first, a.second, b.first, b.second, yellow)->Draw(buff);
+  }
+  testing::ExpectGolden(buff, "lines");
+}
+
+}  // namespace
+}  // namespace vorn::render
