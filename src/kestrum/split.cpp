@@ -1,0 +1,12 @@
+#include <mutex>
+
+#include "kestrum/rtree.h"
+
+namespace kestrum {
+
+std::mutex& SplitMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,166 @@
+#include "vorn/collision/ray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+
+#include "vorn/dlog/dlog.h"
+
+namespace vorn::collision {
+namespace {
+
+kestrum::Rect probeBox(double x, double y) {
+  return kestrum::Rect{{x, y, 0}, {x + 0.1, y + 0.1, 1}};
+}
+
+// Walks the ray over rt, calling hit(px, py, space) for each space each
+// probe meets, in search order, until hit returns true.
+//
+// Probes go in chunks: one search with the box around a chunk's probes finds
+// every space any of them can meet, in search order, and each probe then
+// tests those few boxes. Filtering a search result keeps its order, so every
+// probe sees exactly what a search of its own would give.
+template <class Hit>
+void walk(const kestrum::Rtree<SpacePtr>& rt, double x, double y, double degrees, double length,
+          Hit&& hit) {
+  // An infinite length would walk forever; a NaN one makes no sense.
+  if (!std::isfinite(length)) {
+    dlog::Error("Ray cast with improper length", length);
+    return;
+  }
+  const double rad = degrees * std::numbers::pi / 180;
+  const double sx = std::cos(rad), sy = std::sin(rad);
+  constexpr int kChunk = 32;
+  struct Candidate {
+    kestrum::Rect bb;
+    const SpacePtr* s;
+  };
+  std::vector<Candidate> cands;
+  double px[kChunk], py[kChunk];
+  double travelled = 0;
+  while (length > travelled) {
+    int n = 0;
+    for (; n < kChunk && length > travelled; ++n, travelled += 1) {
+      px[n] = x;
+      py[n] = y;
+      x += sx;
+      y += sy;
+    }
+    kestrum::Rect box = probeBox(px[0], py[0]);
+    for (int i = 1; i < n; ++i) kestrum::Enlarge(box, probeBox(px[i], py[i]));
+    cands.clear();
+    rt.VisitIntersect(box, [&cands](const SpacePtr& s, const kestrum::Rect& bb) {
+      cands.push_back({bb, &s});
+      return false;
+    });
+    for (int i = 0; i < n; ++i) {
+      const kestrum::Rect probe = probeBox(px[i], py[i]);
+      for (const auto& c : cands) {
+        if (kestrum::Intersect(c.bb, probe) && hit(px[i], py[i], *c.s)) return;
+      }
+    }
+  }
+}
+
+template <class T>
+bool among(T v, std::span<const T> list) {
+  return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+}  // namespace
+
+Point::Point(double x, double y, SpacePtr zone)
+    : physics::Vector(physics::NewVector(x, y)), Zone(std::move(zone)) {}
+
+// A cast reads the tree under one shared lock: its probes all see one tree.
+
+std::vector<Point> Tree::RayCast(double x, double y, double degrees, double length) const {
+  std::vector<Point> out;
+  std::unordered_set<const Space*> met;
+  read([&](const kestrum::Rtree<SpacePtr>& rt) {
+    walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
+      if (met.insert(s.get()).second) out.emplace_back(px, py, s);
+      return false;
+    });
+  });
+  return out;
+}
+
+Point Tree::RayCastSingleLabels(double x, double y, double degrees, double length,
+                                std::span<const Label> labels) const {
+  SpacePtr found;
+  double fx = 0, fy = 0;
+  if (labels.empty()) return Point(0, 0, nullptr);
+  read([&](const kestrum::Rtree<SpacePtr>& rt) {
+    walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
+      if (!among(s->GetLabel(), labels)) return false;
+      found = s;
+      fx = px;
+      fy = py;
+      return true;
+    });
+  });
+  return Point(fx, fy, std::move(found));
+}
+
+Point Tree::RayCastSingleIgnore(double x, double y, double degrees, double length,
+                                std::span<const event::CID> ids,
+                                std::span<const Label> labels) const {
+  SpacePtr found;
+  double fx = 0, fy = 0;
+  read([&](const kestrum::Rtree<SpacePtr>& rt) {
+    walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
+      if (among(s->GetLabel(), labels) || among(s->GetCID(), ids)) return false;
+      found = s;
+      fx = px;
+      fy = py;
+      return true;
+    });
+  });
+  return Point(fx, fy, std::move(found));
+}
+
+std::vector<Point> Tree::ConeCastSingleLabels(double x, double y, double angle, double width,
+                                              double rays, double length,
+                                              std::span<const Label> labels) const {
+  std::vector<Point> out;
+  // A ray count of zero or below (or NaN) gives a step that never ends the fan.
+  if (!(rays > 0)) {
+    dlog::Error("Cone cast with improper ray count", rays);
+    return out;
+  }
+  if (!std::isfinite(length)) {
+    dlog::Error("Cone cast with improper length", length);
+    return out;
+  }
+  const double step = width / rays;
+  const double end = angle + width;
+  for (double a = angle; a < end;) {
+    auto p = RayCastSingleLabels(x, y, a, length, labels);
+    if (!p.IsNil()) out.push_back(std::move(p));
+    const double next = a + step;
+    // Far from zero a small step can vanish in rounding; the fan ends there.
+    if (!(next > a)) break;
+    a = next;
+  }
+  return out;
+}
+
+std::vector<Point> RayCast(double x, double y, double degrees, double length) {
+  return DefTree()->RayCast(x, y, degrees, length);
+}
+Point RayCastSingleLabels(double x, double y, double degrees, double length,
+                          std::span<const Label> labels) {
+  return DefTree()->RayCastSingleLabels(x, y, degrees, length, labels);
+}
+Point RayCastSingleIgnore(double x, double y, double degrees, double length,
+                          std::span<const event::CID> ids, std::span<const Label> labels) {
+  return DefTree()->RayCastSingleIgnore(x, y, degrees, length, ids, labels);
+}
+std::vector<Point> ConeCastSingleLabels(double x, double y, double angle, double width, double rays,
+                                        double length, std::span<const Label> labels) {
+  return DefTree()->ConeCastSingleLabels(x, y, angle, width, rays, length, labels);
+}
+
+}  // namespace vorn::collision

@@ -1,0 +1,89 @@
+#include "vorn/collision/space.h"
+
+#include <fmt/format.h>
+
+#include "vorn/collision/tree.h"
+#include "vorn/dlog/dlog.h"
+
+namespace vorn::collision {
+
+std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, double h) {
+  auto made = kestrum::NewRect({x, y, 0}, w, h, 1);
+  if (made.err) dlog::Error(made.err->Text());
+  return std::make_shared<const kestrum::Rect>(made.rect);
+}
+
+Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::CID cid,
+             std::int64_t type)
+    : location_(std::move(location)), label_(label), cid_(cid), type_(type) {}
+
+double Space::GetX() const {
+  return Location()->p.x;
+}
+double Space::GetY() const {
+  return Location()->p.y;
+}
+double Space::GetW() const {
+  auto r = Location();
+  return r->q.x - r->p.x;
+}
+double Space::GetH() const {
+  auto r = Location();
+  return r->q.y - r->p.y;
+}
+std::pair<double, double> Space::GetPos() const {
+  auto r = Location();
+  return {r->p.x, r->p.y};
+}
+
+bool Space::Contains(const Space& other) const {
+  auto a = Location();
+  auto b = other.Location();
+  return a->p.x <= b->p.x && b->q.x <= a->q.x && a->p.y <= b->p.y && b->q.y <= a->q.y;
+}
+
+namespace {
+
+// One axis of Overlap: this space spans [a0, a1], the other [b0, b1].
+double overlapAxis(double a0, double a1, double b0, double b1) {
+  if (a0 > b0) return a0 < b1 ? a0 - b1 : 0;
+  return b0 < a1 ? a1 - b0 : 0;
+}
+
+}  // namespace
+
+std::pair<double, double> Space::Overlap(const Space& other) const {
+  auto a = Location();
+  auto b = other.Location();
+  return {overlapAxis(a->p.x, a->q.x, b->p.x, b->q.x), overlapAxis(a->p.y, a->q.y, b->p.y, b->q.y)};
+}
+
+std::string Space::String() const {
+  auto r = Location();
+  auto f = [](double v) { return static_cast<float>(v); };
+  return fmt::format("{:.2f},{:.2f},{:.2f},{:.2f}::{}::{}", f(r->p.x), f(r->p.y),
+                     f(r->q.x - r->p.x), f(r->q.y - r->p.y), GetCID().id,
+                     static_cast<const void*>(this));
+}
+
+void Space::UpdateLabel(Label l) {
+  auto self = shared_from_this();
+  DefTree()->Remove(self);
+  SetLabel(l);
+  DefTree()->Add(self);
+}
+
+SpacePtr NewUnassignedSpace(double x, double y, double w, double h) {
+  return std::make_shared<Space>(NewRect(x, y, w, h), -1, 0, 0);
+}
+SpacePtr NewSpace(double x, double y, double w, double h, event::CID cid) {
+  return std::make_shared<Space>(NewRect(x, y, w, h), -1, cid, 1);
+}
+SpacePtr NewLabeledSpace(double x, double y, double w, double h, Label l) {
+  return std::make_shared<Space>(NewRect(x, y, w, h), l, 0, 0);
+}
+SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, event::CID cid) {
+  return std::make_shared<Space>(NewRect(x, y, w, h), l, cid, 1);
+}
+
+}  // namespace vorn::collision

@@ -1,0 +1,112 @@
+#include "vorn/collision/tree.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
+
+namespace vorn::collision {
+
+Tree::Tree(std::int64_t minChildren, std::int64_t maxChildren)
+    : rt_(minChildren, maxChildren), minChildren_(minChildren), maxChildren_(maxChildren) {}
+
+void Tree::Add(std::span<const SpacePtr> spaces) {
+  std::unique_lock lock(mu_);
+  for (const auto& s : spaces) {
+    if (s) rt_.Insert(s);
+  }
+}
+
+std::int64_t Tree::Remove(std::span<const SpacePtr> spaces) {
+  std::unique_lock lock(mu_);
+  std::int64_t removed = 0;
+  for (const auto& s : spaces) {
+    if (s && rt_.Delete(s)) ++removed;
+  }
+  return removed;
+}
+
+Result<void> Tree::UpdateSpace(double x, double y, double w, double h, const SpacePtr& s) {
+  if (!s) return Fail("Input space was nil");
+  auto box = NewRect(x, y, w, h);
+  std::unique_lock lock(mu_);
+  rt_.Delete(s);
+  s->SetLocation(std::move(box));
+  rt_.Insert(s);
+  return {};
+}
+
+std::vector<SpacePtr> Tree::Search(const kestrum::Rect& box) const {
+  std::shared_lock lock(mu_);
+  return rt_.SearchIntersect(box);
+}
+
+std::vector<SpacePtr> Tree::Hits(const SpacePtr& s) const {
+  if (!s) return {};
+  auto out = Search(*s->Location());
+  for (std::size_t i = out.size(); i > 0; --i) {
+    if (out[i - 1] == s) {
+      std::swap(out[i - 1], out.back());
+      out.pop_back();
+      break;
+    }
+  }
+  return out;
+}
+
+SpacePtr Tree::HitLabel(const SpacePtr& s, std::span<const Label> labels) const {
+  if (!s || labels.empty()) return nullptr;
+  SpacePtr found;
+  visit(*s->Location(), [&](const SpacePtr& hit) {
+    if (hit == s) return false;
+    const Label l = hit->GetLabel();
+    for (Label want : labels) {
+      if (l == want) {
+        found = hit;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+void Tree::Clear() {
+  kestrum::Rtree<SpacePtr> fresh(minChildren_, maxChildren_);
+  std::unique_lock lock(mu_);
+  std::swap(rt_, fresh);
+  // The old tree is freed after the lock is released, when `fresh` leaves scope.
+  lock.unlock();
+}
+
+std::int64_t Tree::Size() const {
+  std::shared_lock lock(mu_);
+  return rt_.Size();
+}
+
+Result<TreePtr> NewTree(std::int64_t minChildren, std::int64_t maxChildren) {
+  if (maxChildren < minChildren) return Fail("MaxChildren must exceed MinChildren");
+  return std::make_shared<Tree>(minChildren, maxChildren);
+}
+
+const TreePtr& DefTree() {
+  static const TreePtr tree = [] {
+    auto t = NewTree();
+    if (!t) {
+      std::fputs(t.error().Text().c_str(), stdout);
+      std::exit(1);
+    }
+    return *t;
+  }();
+  return tree;
+}
+
+Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s) {
+  return DefTree()->UpdateSpace(x, y, w, h, s);
+}
+
+std::vector<SpacePtr> Hits(const SpacePtr& s) {
+  return DefTree()->Hits(s);
+}
+
+}  // namespace vorn::collision
