@@ -24,6 +24,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,8 +90,9 @@ class Rtree {
     return out;
   }
 
-  // Calls fn(obj) for each object SearchIntersect would list, in the same
-  // order, until fn returns true.
+  // Calls fn(obj) (or fn(obj, box), box being the one the tree files obj
+  // under) for each object SearchIntersect would list, in the same order,
+  // until fn returns true.
   template <class Fn>
   void VisitIntersect(const Rect& bb, Fn&& fn) const {
     visit(*root_, bb, fn);
@@ -307,10 +309,19 @@ class Rtree {
   }
 
   template <class Fn>
+  static bool call(Fn& fn, const Entry& e) {
+    if constexpr (std::is_invocable_v<Fn&, const T&, const Rect&>) {
+      return fn(e.obj, e.bb);
+    } else {
+      return fn(e.obj);
+    }
+  }
+
+  template <class Fn>
   static bool visit(const Node& n, const Rect& bb, Fn& fn) {
     for (const auto& e : n.entries) {
       if (!Intersect(e.bb, bb)) continue;
-      if (n.leaf ? fn(e.obj) : visit(*e.child, bb, fn)) return true;
+      if (n.leaf ? call(fn, e) : visit(*e.child, bb, fn)) return true;
     }
     return false;
   }

@@ -10,25 +10,57 @@
 namespace vorn::collision {
 namespace {
 
-// Walks the ray, calling probe(x, y) at each step until it returns true.
-template <class Probe>
-void walk(double x, double y, double degrees, double length, Probe&& probe) {
-  // An infinite or NaN length would walk forever (or make no sense at all).
+kestrum::Rect probeBox(double x, double y) {
+  return kestrum::Rect{{x, y, 0}, {x + 0.1, y + 0.1, 1}};
+}
+
+// Walks the ray over rt, calling hit(px, py, space) for each space each
+// probe meets, in search order, until hit returns true.
+//
+// Probes go in chunks: one search with the box around a chunk's probes finds
+// every space any of them can meet, in search order, and each probe then
+// tests those few boxes. Filtering a search result keeps its order, so every
+// probe sees exactly what a search of its own would give.
+template <class Hit>
+void walk(const kestrum::Rtree<SpacePtr>& rt, double x, double y, double degrees, double length,
+          Hit&& hit) {
+  // An infinite length would walk forever; a NaN one makes no sense.
   if (!std::isfinite(length)) {
     dlog::Error("Ray cast with improper length", length);
     return;
   }
   const double rad = degrees * std::numbers::pi / 180;
   const double sx = std::cos(rad), sy = std::sin(rad);
-  for (double travelled = 0; length > travelled; travelled += 1) {
-    if (probe(x, y)) return;
-    x += sx;
-    y += sy;
+  constexpr int kChunk = 32;
+  struct Candidate {
+    kestrum::Rect bb;
+    const SpacePtr* s;
+  };
+  std::vector<Candidate> cands;
+  double px[kChunk], py[kChunk];
+  double travelled = 0;
+  while (length > travelled) {
+    int n = 0;
+    for (; n < kChunk && length > travelled; ++n, travelled += 1) {
+      px[n] = x;
+      py[n] = y;
+      x += sx;
+      y += sy;
+    }
+    kestrum::Rect box = probeBox(px[0], py[0]);
+    for (int i = 1; i < n; ++i) kestrum::Enlarge(box, probeBox(px[i], py[i]));
+    cands.clear();
+    rt.VisitIntersect(box, [&cands](const SpacePtr& s, const kestrum::Rect& bb) {
+      cands.push_back({bb, &s});
+      return false;
+    });
+    for (int i = 0; i < n; ++i) {
+      const kestrum::Rect probe = probeBox(px[i], py[i]);
+      for (const auto& c : cands) {
+        if (kestrum::Intersect(c.bb, probe) && hit(px[i], py[i], *c.s)) return;
+      }
+    }
   }
-}
-
-kestrum::Rect probeBox(double x, double y) {
-  return kestrum::Rect{{x, y, 0}, {x + 0.1, y + 0.1, 1}};
 }
 
 template <class T>
@@ -47,11 +79,8 @@ std::vector<Point> Tree::RayCast(double x, double y, double degrees, double leng
   std::vector<Point> out;
   std::unordered_set<const Space*> met;
   read([&](const kestrum::Rtree<SpacePtr>& rt) {
-    walk(x, y, degrees, length, [&](double px, double py) {
-      rt.VisitIntersect(probeBox(px, py), [&](const SpacePtr& s) {
-        if (met.insert(s.get()).second) out.emplace_back(px, py, s);
-        return false;
-      });
+    walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
+      if (met.insert(s.get()).second) out.emplace_back(px, py, s);
       return false;
     });
   });
@@ -64,13 +93,9 @@ Point Tree::RayCastSingleLabels(double x, double y, double degrees, double lengt
   double fx = 0, fy = 0;
   if (labels.empty()) return Point(0, 0, nullptr);
   read([&](const kestrum::Rtree<SpacePtr>& rt) {
-    walk(x, y, degrees, length, [&](double px, double py) {
-      rt.VisitIntersect(probeBox(px, py), [&](const SpacePtr& s) {
-        if (!among(s->GetLabel(), labels)) return false;
-        found = s;
-        return true;
-      });
-      if (!found) return false;
+    walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
+      if (!among(s->GetLabel(), labels)) return false;
+      found = s;
       fx = px;
       fy = py;
       return true;
@@ -85,13 +110,9 @@ Point Tree::RayCastSingleIgnore(double x, double y, double degrees, double lengt
   SpacePtr found;
   double fx = 0, fy = 0;
   read([&](const kestrum::Rtree<SpacePtr>& rt) {
-    walk(x, y, degrees, length, [&](double px, double py) {
-      rt.VisitIntersect(probeBox(px, py), [&](const SpacePtr& s) {
-        if (among(s->GetLabel(), labels) || among(s->GetCID(), ids)) return false;
-        found = s;
-        return true;
-      });
-      if (!found) return false;
+    walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
+      if (among(s->GetLabel(), labels) || among(s->GetCID(), ids)) return false;
+      found = s;
       fx = px;
       fy = py;
       return true;

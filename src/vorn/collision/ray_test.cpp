@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <random>
 #include <vector>
 
 namespace vorn::collision {
@@ -113,6 +116,57 @@ TEST(RayTest, ConeCasts) {
   }
   // A step that vanishes next to a huge start angle ends the fan.
   EXPECT_LE(t->ConeCastSingleLabels(0.5, 0.5, 1e20, 1e5, 1e5, 5, five).size(), 1u);
+}
+
+// Every cast against a plain walk that searches the tree once per probe.
+TEST(RayTest, CastsMatchOneSearchPerProbe) {
+  auto t = *NewTree();
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> pos(0, 300), len(1, 30), angle(0, 360), ray(0, 200);
+  for (int i = 0; i < 800; ++i) {
+    t->Add(NewFullSpace(pos(rng), pos(rng), len(rng), len(rng), static_cast<Label>(rng() % 4),
+                        static_cast<std::int64_t>(rng() % 6)));
+  }
+  const Label labels[] = {2};
+  const event::CID ids[] = {1, 3};
+  for (int r = 0; r < 200; ++r) {
+    const double x = pos(rng), y = pos(rng), deg = angle(rng), length = ray(rng);
+    std::vector<std::pair<SpacePtr, std::pair<double, double>>> want;
+    SpacePtr wantLabel, wantIgnore;
+    std::pair<double, double> atLabel{0, 0}, atIgnore{0, 0};
+    const double rad = deg * std::numbers::pi / 180;
+    double px = x, py = y;
+    for (double d = 0; length > d; d += 1) {
+      for (const auto& s : t->Search(kestrum::Rect{{px, py, 0}, {px + 0.1, py + 0.1, 1}})) {
+        bool seen = false;
+        for (const auto& w : want) seen = seen || w.first == s;
+        if (!seen) want.push_back({s, {px, py}});
+        if (!wantLabel && s->GetLabel() == 2) {
+          wantLabel = s;
+          atLabel = {px, py};
+        }
+        if (!wantIgnore && s->GetLabel() != 2 && s->GetCID() != 1 && s->GetCID() != 3) {
+          wantIgnore = s;
+          atIgnore = {px, py};
+        }
+      }
+      px += std::cos(rad);
+      py += std::sin(rad);
+    }
+    auto got = t->RayCast(x, y, deg, length);
+    ASSERT_EQ(got.size(), want.size()) << r;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].Zone, want[i].first) << r << " " << i;
+      ASSERT_EQ(got[i].X(), want[i].second.first);
+      ASSERT_EQ(got[i].Y(), want[i].second.second);
+    }
+    auto l = t->RayCastSingleLabels(x, y, deg, length, labels);
+    EXPECT_EQ(l.Zone, wantLabel) << r;
+    EXPECT_EQ(std::make_pair(l.X(), l.Y()), atLabel) << r;
+    auto g = t->RayCastSingleIgnore(x, y, deg, length, ids, labels);
+    EXPECT_EQ(g.Zone, wantIgnore) << r;
+    EXPECT_EQ(std::make_pair(g.X(), g.Y()), atIgnore) << r;
+  }
 }
 
 TEST(RayTest, PackageFormsUseDefTree) {
