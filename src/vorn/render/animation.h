@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "task/shared_slot.h"
 #include "vorn/event/cid.h"
 #include "vorn/render/loader.h"
 #include "vorn/render/renderable.h"
-#include "vorn/render/slot.h"
 #include "vorn/vornerr/error.h"
 
 namespace vorn::render {
@@ -93,7 +93,7 @@ class Animation : public LayeredPoint,
  private:
   frameClock clock_;
   std::shared_ptr<const Frames> frames_;  // never changed
-  SharedSlot<const Sheet> sheet_;         // the animation's own column lists
+  task::SharedSlot<const Sheet> sheet_;   // the animation's own column lists
 };
 
 // An animation over a copy of sheet's column lists (the frame images are

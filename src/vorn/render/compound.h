@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "task/rwlock.h"
+#include "task/shared_slot.h"
 #include "vorn/physics/vector.h"
 #include "vorn/render/renderable.h"
-#include "vorn/render/slot.h"
 #include "vorn/vornerr/error.h"
 
 namespace vorn::render {
@@ -115,7 +115,7 @@ class Composite : public LayeredPoint, public Modifiable {
 
  private:
   std::mutex writeLock_;  // serialises changes of the member list
-  SharedSlot<const Members> rs_;
+  task::SharedSlot<const Members> rs_;
 };
 
 // A composite at (0, 0), layer 0, over sl.
@@ -173,7 +173,7 @@ class Reverting : public Modifiable, public CanPause, public NonInterruptable, p
   using History = std::vector<std::shared_ptr<Modifiable>>;
 
   std::mutex writeLock_;  // serialises changes of the history
-  SharedSlot<const History> rs_;
+  task::SharedSlot<const History> rs_;
 };
 
 // A reverting with history [m]; null when m is null.

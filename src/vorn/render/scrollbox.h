@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "task/shared_slot.h"
 #include "vorn/render/renderable.h"
-#include "vorn/render/slot.h"
 #include "vorn/render/sprite.h"
 #include "vorn/vornerr/error.h"
 
@@ -81,7 +81,7 @@ class ScrollBox : public virtual Renderable, public pauseBool {
 
   const std::shared_ptr<Sprite> sprite_;
   std::mutex writeLock_;  // serialises changes of the member list
-  SharedSlot<const Members> rs_;
+  task::SharedSlot<const Members> rs_;
   std::atomic<std::int64_t> nextScrollX_, nextScrollY_;  // render clock, nanoseconds
   const std::int64_t scrollRateX_, scrollRateY_;         // nanoseconds a pixel
   const std::int64_t viewW_, viewH_;

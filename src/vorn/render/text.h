@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "task/shared_slot.h"
 #include "vorn/render/font.h"
 #include "vorn/render/renderable.h"
-#include "vorn/render/slot.h"
 
 namespace vorn::render {
 
@@ -75,7 +75,7 @@ class Text : public LayeredPoint {
   std::shared_ptr<Font> GetFont() const { return d_; }
 
  private:
-  SharedSlot<const Stringer> text_;
+  task::SharedSlot<const Stringer> text_;
   const std::shared_ptr<Font> d_;
 };
 
