@@ -27,8 +27,8 @@ class SceneTest : public ::testing::Test {
     vorn::event::ResetBus();
     vorn::event::ResetEntities();
     vorn::collision::DefTree()->Clear();
-    vorn::render::SetDrawStack({vorn::render::NewHeap(false), vorn::render::NewHeap(false),
-                                vorn::render::NewHeap(false)});
+    vorn::render::SetDrawStack(
+        {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
     vorn::alg::Seed(1);
   }
   void TearDown() override { vorn::collision::DefTree()->Clear(); }

@@ -68,8 +68,9 @@ class ReactionsTest : public SceneTest {
  protected:
   // One living collision particle of a source that adds no more.
   std::shared_ptr<particle::CollisionParticle> oneParticle() {
-    auto g = particle::NewCollisionGenerator(particle::NewColorGenerator(
-        {particle::LifeSpan(particle::FloatConstant(100)), particle::Speed(particle::FloatConstant(0))}));
+    auto g = particle::NewCollisionGenerator(
+        particle::NewColorGenerator({particle::LifeSpan(particle::FloatConstant(100)),
+                                     particle::Speed(particle::FloatConstant(0))}));
     src_ = start(g);
     frame();
     g->ChangeBaseGenerator(
@@ -102,12 +103,12 @@ TEST_F(ReactionsTest, RotateTurnsTowardTheRotatorsAngle) {
   const struct {
     double target, strength, velAngle, want;
   } cases[] = {
-      {90, 1, 0, 45},      // A > V: + base x strength
-      {90, 2, 0, 90},      // strength scales the turn
-      {0, 1, 90, 45},      // A < V: - base x strength
-      {350, 1, 10, -35},   // |A - V| > 180: V + 360 > A, so it turns down
-      {10.5, 1, 10, 10},   // less than a degree apart: left alone
-      {-170, 1, 170, 125}, // V + 360 > A
+      {90, 1, 0, 45},       // A > V: + base x strength
+      {90, 2, 0, 90},       // strength scales the turn
+      {0, 1, 90, 45},       // A < V: - base x strength
+      {350, 1, 10, -35},    // |A - V| > 180: V + 360 > A, so it turns down
+      {10.5, 1, 10, 10},    // less than a degree apart: left alone
+      {-170, 1, 170, 125},  // V + 360 > A
   };
   auto p = oneParticle();
   auto rot = std::make_shared<TestRotator>();
@@ -175,8 +176,8 @@ TEST_F(ReactionsTest, StatusRefusedPushesTheParticleAsideAlongX) {
   consumer->Init();
   const double x0 = p->GetX(), y0 = p->GetY();
   // The particle's space pokes 2 pixels into the consumer from the left.
-  humanStatusOnHit(class_::OilLabel)(
-      spaceOf(p, 0, 4), NewFullSpace(2, 0, 16, 16, class_::PlayerLabel, consumer->id));
+  humanStatusOnHit(class_::OilLabel)(spaceOf(p, 0, 4),
+                                     NewFullSpace(2, 0, 16, 16, class_::PlayerLabel, consumer->id));
   EXPECT_EQ(p->GetBaseParticle().Life.load(), 100);
   EXPECT_LT(p->GetX(), x0);
   EXPECT_GE(p->GetX(), x0 - 4);

@@ -58,16 +58,19 @@ struct Plain : vorn::event::Entity {
 using RecipesTest = SceneTest;
 
 TEST(RoundFloatTest, RoundsHalfAwayFromZero) {
-  const std::pair<double, std::int64_t> cases[] = {
-      {2.5, 3}, {-2.5, -3}, {-0.4, 0}, {0.5, 1}, {2.49, 2}, {-7.6, -8}, {0, 0}};
+  const std::pair<double, std::int64_t> cases[] = {{2.5, 3},  {-2.5, -3}, {-0.4, 0}, {0.5, 1},
+                                                   {2.49, 2}, {-7.6, -8}, {0, 0}};
   for (const auto& [f, want] : cases) EXPECT_EQ(roundFloat(f), want) << f;
 }
 
 TEST(KeycardTest, ColoursByLockNumber) {
   const std::pair<std::int64_t, Color> cases[] = {
-      {NoKeycard, Color::RGBA(255, 255, 255, 255)},    {GreenKeycard, Color::RGBA(0, 255, 0, 255)},
-      {BlueKeycard, Color::RGBA(0, 0, 255, 255)},      {YellowKeycard, Color::RGBA(255, 255, 0, 255)},
-      {PurpleKeycard, Color::RGBA(255, 0, 255, 255)},  {7, Color::RGBA(255, 255, 255, 255)},
+      {NoKeycard, Color::RGBA(255, 255, 255, 255)},
+      {GreenKeycard, Color::RGBA(0, 255, 0, 255)},
+      {BlueKeycard, Color::RGBA(0, 0, 255, 255)},
+      {YellowKeycard, Color::RGBA(255, 255, 0, 255)},
+      {PurpleKeycard, Color::RGBA(255, 0, 255, 255)},
+      {7, Color::RGBA(255, 255, 255, 255)},
       {-1, Color::RGBA(255, 255, 255, 255)},
   };
   for (const auto& [lock, want] : cases) EXPECT_EQ(ParseKeycardColor(lock), want) << lock;
@@ -160,7 +163,9 @@ TEST_F(RecipesTest, CollisionRecipesHitMaps) {
   } cases[] = {
       {"FireExplosion", FireExplosion(0, 0), true, fire},
       {"Flash", Flash(0, 0), true, {class_::PlayerLabel, class_::GoonLabel}},
-      {"Electricity", Electricity(0, 0), true,
+      {"Electricity",
+       Electricity(0, 0),
+       true,
        {class_::WallLabel, class_::PlayerLabel, class_::TrashcanLabel, class_::RoombaLabel,
         class_::OrbLabel}},
       {"FireSpray", FireSpray(0, 0, 0, 0, 1, 1, 0), false, sprays},
@@ -245,8 +250,11 @@ TEST_F(RecipesTest, GrenadeParticlesTriggerTheirEvents) {
     target->Init();
     Recorder& hits = recorders.emplace_back();
     target->id.Bind(hits.fn(), c.event);
-    vorn::collision::Add(vorn::collision::NewFullSpace(-100, -100, 216, 216, c.touched, target->id));
+    vorn::collision::Add(
+        vorn::collision::NewFullSpace(-100, -100, 216, 216, c.touched, target->id));
     vorn::event::Settle();
+    c.gen->ChangeBaseGenerator(
+        [](particle::BaseGenerator& b) { b.Duration = dorva::intrange::NewInfinite(); });
     auto src = start(c.gen);
     frames(3);
     src->Stop();
