@@ -68,7 +68,8 @@ class CollisionGenerator : public Generator {
 // handlers. Every operation not listed here is the wrapped particle's.
 class CollisionParticle : public Particle {
  public:
-  CollisionParticle(std::shared_ptr<Particle> inner, collision::SpacePtr s,
+  // s is w by h; its size never changes.
+  CollisionParticle(std::shared_ptr<Particle> inner, collision::SpacePtr s, double w, double h,
                     std::shared_ptr<const collision::OnHitMap> hits);
 
   // Moves the space to the particle, runs the handlers of everything it
@@ -113,6 +114,10 @@ class CollisionParticle : public Particle {
  private:
   const std::shared_ptr<Particle> inner_;
   const collision::SpacePtr space_;
+  // The space's size, kept here so the draw task never reads the box that
+  // the frame replaces.
+  const double w_;
+  const double h_;
   const std::shared_ptr<const collision::OnHitMap> hits_;
 };
 
