@@ -1,7 +1,7 @@
 #include "vorn/render/particle/collision.h"
 
-#include "task/chan.h"
 #include "vorn/alg/numeric.h"
+#include "vorn/collision/tree.h"
 #include "vorn/render/particle/source.h"
 
 namespace vorn::render::particle {
@@ -50,11 +50,17 @@ void CollisionParticle::Cycle(Generator& gen) {
   if (cg == nullptr) return;
   const physics::Vector pos = inner_->GetPos();
   space_->SetLocation(collision::NewRect(pos.X(), pos.Y(), w_, h_));
-  // Run on this task: the handlers get tasks of their own, and the answer
-  // waits in the buffer for the Recv below.
-  auto done = std::make_shared<task::Chan<bool>>(1);
-  collision::CallOnHits(space_, hits_, done);
-  if (done->Recv().value_or(false) && cg->Fragile()) inner_->GetBaseParticle().Life.store(0);
+  // The handlers run one after the other on this task: handing each touch
+  // to a task of its own costs a thread hand-off per touch, which a frame of
+  // 2,048 particles cannot afford, and the cycle waits for them either way.
+  bool ran = false;
+  for (const collision::SpacePtr& hit : collision::Hits(space_)) {
+    const auto it = hits_->find(hit->GetLabel());
+    if (it == hits_->end() || !it->second) continue;
+    it->second(space_, hit);
+    ran = true;
+  }
+  if (ran && cg->Fragile()) inner_->GetBaseParticle().Life.store(0);
 }
 
 void CollisionParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
