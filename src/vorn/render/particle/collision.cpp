@@ -1,7 +1,7 @@
 #include "vorn/render/particle/collision.h"
 
-#include "task/chan.h"
 #include "vorn/alg/numeric.h"
+#include "vorn/collision/tree.h"
 #include "vorn/render/particle/source.h"
 
 namespace vorn::render::particle {
@@ -25,7 +25,8 @@ std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(const BaseParticl
   }
   const physics::Vector pos = inner->GetPos();
   auto space = collision::NewFullSpace(pos.X(), pos.Y(), size.W, size.H, WallLabel, b.PID());
-  return std::make_shared<CollisionParticle>(std::move(inner), std::move(space), HitMap());
+  return std::make_shared<CollisionParticle>(std::move(inner), std::move(space), size.W, size.H,
+                                             HitMap());
 }
 
 std::shared_ptr<const collision::OnHitMap> CollisionGenerator::HitMap() const {
@@ -40,19 +41,26 @@ void CollisionGenerator::SetHitMap(collision::OnHitMap m) {
 }
 
 CollisionParticle::CollisionParticle(std::shared_ptr<Particle> inner, collision::SpacePtr s,
+                                     double w, double h,
                                      std::shared_ptr<const collision::OnHitMap> hits)
-    : inner_(std::move(inner)), space_(std::move(s)), hits_(std::move(hits)) {}
+    : inner_(std::move(inner)), space_(std::move(s)), w_(w), h_(h), hits_(std::move(hits)) {}
 
 void CollisionParticle::Cycle(Generator& gen) {
   const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);
   if (cg == nullptr) return;
   const physics::Vector pos = inner_->GetPos();
-  space_->SetLocation(collision::NewRect(pos.X(), pos.Y(), space_->GetW(), space_->GetH()));
-  // Run on this task: the handlers get tasks of their own, and the answer
-  // waits in the buffer for the Recv below.
-  auto done = std::make_shared<task::Chan<bool>>(1);
-  collision::CallOnHits(space_, hits_, done);
-  if (done->Recv().value_or(false) && cg->Fragile()) inner_->GetBaseParticle().Life.store(0);
+  space_->SetLocation(collision::NewRect(pos.X(), pos.Y(), w_, h_));
+  // The handlers run one after the other on this task: handing each touch
+  // to a task of its own costs a thread hand-off per touch, which a frame of
+  // 2,048 particles cannot afford, and the cycle waits for them either way.
+  bool ran = false;
+  for (const collision::SpacePtr& hit : collision::Hits(space_)) {
+    const auto it = hits_->find(hit->GetLabel());
+    if (it == hits_->end() || !it->second) continue;
+    it->second(space_, hit);
+    ran = true;
+  }
+  if (ran && cg->Fragile()) inner_->GetBaseParticle().Life.store(0);
 }
 
 void CollisionParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
@@ -68,7 +76,7 @@ void CollisionParticle::DrawOffset(Image& buff, double xOff, double yOff) {
 }
 
 Dims CollisionParticle::GetDims() const {
-  return {alg::TruncToInt64(space_->GetW()), alg::TruncToInt64(space_->GetH())};
+  return {alg::TruncToInt64(w_), alg::TruncToInt64(h_)};
 }
 
 }  // namespace vorn::render::particle

@@ -1,9 +1,10 @@
 // Collision particles: a particle of any kind wrapped in a collision space
 // that reacts to what it touches. The space is filed in no tree; every frame
 // it follows its particle and runs the generator's hit handlers for the
-// spaces of the world tree it touches. The handlers see the particle's space,
-// whose entity id is the particle id, and reach the particle through
-// LookupParticle (source.h):
+// spaces of the world tree it touches, on the frame's own task (the frame
+// waits for them, so the handlers must not wait for the frame). The handlers see the particle's
+// space, whose entity id is the particle id, and reach the particle through LookupParticle
+// (source.h):
 //
 //   collision::OnHitMap hits{{kWall, [](const collision::SpacePtr& s, const collision::SpacePtr&) {
 //     if (auto p = particle::LookupParticle(s->GetCID())) p->GetBaseParticle().Life = -500;
@@ -68,11 +69,12 @@ class CollisionGenerator : public Generator {
 // handlers. Every operation not listed here is the wrapped particle's.
 class CollisionParticle : public Particle {
  public:
-  CollisionParticle(std::shared_ptr<Particle> inner, collision::SpacePtr s,
+  // s is w by h; its size never changes.
+  CollisionParticle(std::shared_ptr<Particle> inner, collision::SpacePtr s, double w, double h,
                     std::shared_ptr<const collision::OnHitMap> hits);
 
-  // Moves the space to the particle, runs the handlers of everything it
-  // touches in the world tree and waits for them; a fragile generator's
+  // Moves the space to the particle, then runs the handlers of everything it
+  // touches in the world tree, one after the other on this task; a fragile generator's
   // particle that hit something gets Life 0. gen must be a collision
   // generator; with another kind nothing happens.
   void Cycle(Generator& gen) override;
@@ -113,6 +115,10 @@ class CollisionParticle : public Particle {
  private:
   const std::shared_ptr<Particle> inner_;
   const collision::SpacePtr space_;
+  // The space's size, kept here so the draw task never reads the box that
+  // the frame replaces.
+  const double w_;
+  const double h_;
   const std::shared_ptr<const collision::OnHitMap> hits_;
 };
 

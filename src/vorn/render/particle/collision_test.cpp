@@ -176,5 +176,26 @@ TEST_F(CollisionParticleTest, StressLookupsAndStopWhileCycling) {
   EXPECT_GT(handled.load(), 0);
 }
 
+TEST_F(CollisionParticleTest, ConcurrentLookupsGetTheirOwnAnswers) {
+  auto g = NewCollisionGenerator(NewColorGenerator({NewPerFrame(FloatConstant(50))}));
+  auto a = start(g), b = start(g);
+  frame();
+  std::atomic<int> wrong{0};
+  task::WaitGroup wg;
+  wg.Add(8);
+  for (int t = 0; t < 8; ++t) {
+    task::Spawn([&, t] {
+      for (std::int64_t i = 0; i < 2000; ++i) {
+        const std::int64_t id = ((i + t) % 2) * BlockSize + (i * 7 + t) % 50;
+        const auto p = LookupParticle(id);
+        if (!p || p->GetBaseParticle().PID() != id) wrong.fetch_add(1);
+      }
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 }  // namespace
 }  // namespace vorn::render::particle
