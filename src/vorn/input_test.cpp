@@ -166,8 +166,7 @@ TEST_F(InputLoopTest, MouseEventsReachBusAndEntitiesUnderPointer) {
   EXPECT_TRUE(IsDown("LeftMouse"));
 
   window_->Send(pw::MouseEvent{320, 240, pw::ButtonWheelUp, pw::Direction::None, {}});
-  EXPECT_EQ(std::any_cast<mouse::Event>(rec_.waitFor("MouseScrollUp")[0]).Button,
-            "ScrollUpMouse");
+  EXPECT_EQ(std::any_cast<mouse::Event>(rec_.waitFor("MouseScrollUp")[0]).Button, "ScrollUpMouse");
   EXPECT_FALSE(IsDown("ScrollUpMouse"));
 
   window_->Send(pw::MouseEvent{5, 6, pw::ButtonNone, pw::Direction::None, {}});

@@ -23,8 +23,9 @@ bool lifecycleInit = false;
 
 }  // namespace
 
-Result<std::shared_ptr<platform::window::Window>> windowController(
-    platform::window::Screen& screen, std::int64_t width, std::int64_t height) {
+Result<std::shared_ptr<platform::window::Window>> windowController(platform::window::Screen& screen,
+                                                                   std::int64_t width,
+                                                                   std::int64_t height) {
   return screen.NewWindow({width, height, conf.Title});
 }
 

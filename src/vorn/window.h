@@ -93,8 +93,9 @@ void lifecycleLoop(platform::window::Screen& screen);
 // Makes the window (lifecycle only): ends the process when it cannot be made.
 void changeWindow(std::int64_t width, std::int64_t height);
 // A window of that size titled with the configured title.
-Result<std::shared_ptr<platform::window::Window>> windowController(
-    platform::window::Screen& screen, std::int64_t width, std::int64_t height);
+Result<std::shared_ptr<platform::window::Window>> windowController(platform::window::Screen& screen,
+                                                                   std::int64_t width,
+                                                                   std::int64_t height);
 
 // Clears the window and recomputes windowRect for a window of width x height
 // pixels. A size of zero or less (a minimised window) keeps the last
