@@ -61,6 +61,7 @@ TEST(Display, RedBoxLetterboxedInResizedWindow) {
     SDL_PushEvent(&quit);
   });
   auto res = pw::sdl::Main(lifecycleLoop);
+  drawCh.Send(true);  // pause the draw loop, which outlives the shell
   ASSERT_TRUE(res) << res.error().Text();
   ASSERT_TRUE(rectOk);
   ASSERT_TRUE(frame) << frame.error().Text();

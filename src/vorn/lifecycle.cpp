@@ -11,9 +11,10 @@
 namespace vorn {
 
 std::atomic<platform::window::Screen*> screenControl{nullptr};
-task::SharedSlot<platform::window::Window> windowControl;
-task::SharedSlot<render::Image> winBuffer;
-task::SharedSlot<event::Bus> eb;
+task::SharedSlot<platform::window::Window>& windowControl =
+    *new task::SharedSlot<platform::window::Window>();
+task::SharedSlot<render::Image>& winBuffer = *new task::SharedSlot<render::Image>();
+task::SharedSlot<event::Bus>& eb = *new task::SharedSlot<event::Bus>();
 task::Chan<bool>& quitCh = *new task::Chan<bool>(1);
 
 namespace {

@@ -58,12 +58,15 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
   conf.Title = "Lifecycle Test";
   LoadingR = render::NewColorBox(64, 48, render::Color::RGBA(0, 255, 0, 255));
 
-  std::mutex mu;
-  std::vector<std::array<double, 2>> viewUpdates;
+  struct updates {
+    std::mutex mu;
+    std::vector<std::array<double, 2>> seen;
+  };
+  auto views = std::make_shared<updates>();
   event::GlobalBind(
-      [&](event::CID, const std::any& p) {
-        std::lock_guard lock(mu);
-        viewUpdates.push_back(std::any_cast<std::array<double, 2>>(p));
+      [views](event::CID, const std::any& p) {
+        std::lock_guard lock(views->mu);
+        views->seen.push_back(std::any_cast<std::array<double, 2>>(p));
         return event::ResultKeep;
       },
       "ViewportUpdate");
@@ -124,19 +127,22 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
 
   win->Send(pw::LifecycleEvent{pw::Stage::Alive, pw::Stage::Dead});
   ended.Wait();
+  // The draw loop outlives the lifecycle; paused, it draws nothing while the
+  // test program exits.
+  drawCh.Send(true);
 
   for (int i = 0; i < 2000; ++i) {
     {
-      std::lock_guard lock(mu);
-      if (viewUpdates.size() >= 2) break;
+      std::lock_guard lock(views->mu);
+      if (views->seen.size() >= 2) break;
     }
     std::this_thread::sleep_for(5ms);
   }
-  std::lock_guard lock(mu);
-  ASSERT_EQ(viewUpdates.size(), 2u);
-  std::sort(viewUpdates.begin(), viewUpdates.end());
-  EXPECT_EQ(viewUpdates[0], (std::array<double, 2>{10, 0}));
-  EXPECT_EQ(viewUpdates[1], (std::array<double, 2>{20, 0}));
+  std::lock_guard lock(views->mu);
+  ASSERT_EQ(views->seen.size(), 2u);
+  std::sort(views->seen.begin(), views->seen.end());
+  EXPECT_EQ(views->seen[0], (std::array<double, 2>{10, 0}));
+  EXPECT_EQ(views->seen[1], (std::array<double, 2>{20, 0}));
 }
 
 }  // namespace
