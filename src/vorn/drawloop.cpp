@@ -65,6 +65,13 @@ void loading(Texture& tex, render::Image& buf, timing::DynamicTicker& ticker) {
 
 }  // namespace
 
+void drawFrame(render::Image& buf, Texture& tex) {
+  clearToBlack(buf);
+  render::PreDraw();
+  render::GlobalDrawStack()->Draw(buf, ViewPos.Load(), ScreenWidth, ScreenHeight);
+  drawLoopPublish(tex);
+}
+
 std::function<void(Texture&)>& drawLoopPublish = *new std::function<void(Texture&)>(publish);
 
 void drawLoop() {
@@ -108,10 +115,7 @@ void drawLoop() {
         if (move) updateScreen(move->X, move->Y);
         break;
       case tick:
-        clearToBlack(*buf);
-        render::PreDraw();
-        render::GlobalDrawStack()->Draw(*buf, ViewPos.Load(), ScreenWidth, ScreenHeight);
-        drawLoopPublish(t);
+        drawFrame(*buf, t);
         break;
     }
   }

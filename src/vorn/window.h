@@ -107,6 +107,9 @@ void ChangeWindow(std::int64_t width, std::int64_t height);
 
 // The draw loop; runs on a task of its own for the rest of the process.
 void drawLoop();
+// One running frame of the draw loop into buf: clear to black, take in the
+// draw stack's pending additions, draw the stack at ViewPos, publish.
+void drawFrame(render::Image& buf, platform::window::Texture& tex);
 
 // Asks the draw loop to move the view; returns once it took the request.
 void SetScreen(std::int64_t x, std::int64_t y);
