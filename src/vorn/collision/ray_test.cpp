@@ -1,11 +1,16 @@
+// test-label: concurrency
 #include "vorn/collision/ray.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include "task/signal.h"
+#include "task/spawn.h"
 
 namespace vorn::collision {
 namespace {
@@ -167,6 +172,37 @@ TEST(RayTest, CastsMatchOneSearchPerProbe) {
     EXPECT_EQ(g.Zone, wantIgnore) << r;
     EXPECT_EQ(std::make_pair(g.X(), g.Y()), atIgnore) << r;
   }
+}
+
+// Casts read the tree while other tasks move spaces in it.
+TEST(RayTest, CastsWhileSpacesMove) {
+  auto t = *NewTree();
+  std::vector<SpacePtr> spaces;
+  for (int i = 0; i < 200; ++i) {
+    spaces.push_back(NewLabeledSpace(i % 20 * 10.0, i / 20 * 10.0, 6, 6, i % 3));
+    t->Add(spaces.back());
+  }
+  std::atomic<bool> stop{false};
+  task::WaitGroup wg;
+  wg.Add(2);
+  task::Spawn([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      auto& s = spaces[static_cast<std::size_t>(i) % spaces.size()];
+      EXPECT_TRUE(
+          t->UpdateSpace(s->GetX(), s->GetY() + ((i & 1) ? 0.5 : -0.5), 6, 6, s).has_value());
+    }
+    wg.Done();
+  });
+  task::Spawn([&] {
+    const Label one[] = {1};
+    for (int i = 0; i < 300; ++i) {
+      for (const auto& p : t->RayCast(0, i % 100, 0, 200)) EXPECT_FALSE(p.IsNil());
+      t->ConeCastSingleLabels(0, 0, 0, 90, 4, 150, one);
+    }
+    stop.store(true);
+    wg.Done();
+  });
+  wg.Wait();
 }
 
 TEST(RayTest, PackageFormsUseDefTree) {

@@ -58,6 +58,11 @@ std::pair<double, double> Space::Overlap(const Space& other) const {
   return {overlapAxis(a->p.x, a->q.x, b->p.x, b->q.x), overlapAxis(a->p.y, a->q.y, b->p.y, b->q.y)};
 }
 
+physics::Vector Space::OverlapVector(const Space& other) const {
+  const auto [ox, oy] = Overlap(other);
+  return physics::NewVector(-ox, -oy);
+}
+
 std::string Space::String() const {
   auto r = Location();
   auto f = [](double v) { return static_cast<float>(v); };

@@ -73,10 +73,11 @@ SpacePtr Tree::HitLabel(const SpacePtr& s, std::span<const Label> labels) const 
 
 void Tree::Clear() {
   kestrum::Rtree<SpacePtr> fresh(minChildren_, maxChildren_);
-  std::unique_lock lock(mu_);
-  std::swap(rt_, fresh);
-  // The old tree is freed after the lock is released, when `fresh` leaves scope.
-  lock.unlock();
+  {
+    std::unique_lock lock(mu_);
+    std::swap(rt_, fresh);
+  }
+  // The old tree is freed here, outside the lock.
 }
 
 std::int64_t Tree::Size() const {

@@ -52,7 +52,12 @@ TEST(SpaceTest, ContainsAndOverlap) {
       {NewUnassignedSpace(8, 24, 16, 16), NewUnassignedSpace(0, 0, 16, 32), {-8, -8}},
       {NewUnassignedSpace(0, 0, 10, 10), NewUnassignedSpace(10, 20, 5, 5), {0, 0}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.a->Overlap(*c.b), c.want);
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a->Overlap(*c.b), c.want);
+    auto v = c.a->OverlapVector(*c.b);
+    EXPECT_EQ(v.X(), -c.want.first);
+    EXPECT_EQ(v.Y(), -c.want.second);
+  }
 }
 
 TEST(SpaceTest, ImproperSizeStillWorks) {
