@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "kestrum/rect.h"
+#include "task/shared_slot.h"
 #include "vorn/event/cid.h"
 #include "vorn/physics/vector.h"
 
@@ -39,11 +40,11 @@ class Space : public std::enable_shared_from_this<Space> {
 
   // The current box (near corner (x, y, 0), far corner (x + w, y + h, 1)).
   std::shared_ptr<const kestrum::Rect> Location() const {
-    return location_.load(std::memory_order_acquire);
+    return location_.load();
   }
   // Replaces the box. On a filed space, use the tree's UpdateSpace instead.
   void SetLocation(std::shared_ptr<const kestrum::Rect> r) {
-    location_.store(std::move(r), std::memory_order_release);
+    location_.store(std::move(r));
   }
   // The box the R-tree files the space under.
   kestrum::Rect Bounds() const { return *Location(); }
@@ -80,7 +81,7 @@ class Space : public std::enable_shared_from_this<Space> {
   void UpdateLabel(Label l);
 
  private:
-  std::atomic<std::shared_ptr<const kestrum::Rect>> location_;
+  task::SharedSlot<const kestrum::Rect> location_;
   std::atomic<Label> label_;
   std::atomic<std::int64_t> cid_;
   const std::int64_t type_;
