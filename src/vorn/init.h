@@ -1,0 +1,67 @@
+// Engine start-up: Init hands control to the engine.
+//
+//   int main() {
+//     if (auto r = vorn::LoadConf("vorn.config"); !r) { print r.error(); return 1; }
+//     vorn::AddScene("menu", ...);
+//     vorn::commands["halfSpeed"] = ...;
+//     vorn::Init("menu");   // never returns
+//   }
+//
+// Init merges the configuration, sets up logging, the logical screen, the
+// rates, the language and the default font, seeds the process-wide random
+// generator, starts the scene loop, the asset loader and the console reader
+// on tasks of their own, and runs the window shell on the calling (main)
+// thread. When the window's life has ended it flushes the output and ends
+// the process at once: the console reader, blocked on standard input,
+// cannot be joined.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/window/window.h"
+#include "vorn/vornerr/error.h"
+
+namespace vorn {
+
+enum Language : std::int64_t { English = 0, German = 1 };
+
+// The language; written by SetLang before the engine's tasks start.
+extern Language Lang;
+// The seed SeedRNG was last given; 0 until a non-zero seed is given.
+extern std::int64_t currentSeed;
+
+// Runs the window shell on the calling thread with entry as the engine's
+// lifecycle function and returns when entry has returned. The default runs
+// the SDL2 shell; tests install the headless one before Init.
+extern std::function<void(const platform::window::Entry& entry)> shellMain;
+
+// Seams to the image package, which has not joined the engine yet: the
+// batch load of every image below a folder (the asset loader's first step)
+// and the default text font (Init). Until it is plugged in, the batch load
+// loads nothing and succeeds, and the font defaults stay as they are.
+extern std::function<Result<void>(const std::string& imageFolder)> imageBatchLoad;
+extern std::function<void(const std::string& wd, const std::string& assetPath,
+                          const std::string& fontPath, const std::string& hinting,
+                          const std::string& color, const std::string& file, double size,
+                          double dpi)>
+    setFontDefaults;
+
+[[noreturn]] void Init(const std::string& firstScene);
+
+// "ENGLISH" or "GERMAN" in any mix of capitals; anything else warns and
+// sets English.
+void SetLang(const std::string& language);
+
+// Seeds the process-wide generator and prints the seed; 0 takes the clock,
+// unless a non-zero seed was given before, which is then kept.
+void SeedRNG(std::int64_t seed);
+
+// The asset loader: with batch loading configured, every image below
+// imageFolder, then every sound of audioFolder; then endLoad.
+void loadAssets(const std::string& imageFolder, const std::string& audioFolder);
+// Reports the end of loading on the start-up load signal (never waits).
+void endLoad();
+
+}  // namespace vorn
