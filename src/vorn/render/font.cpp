@@ -196,7 +196,7 @@ std::shared_ptr<const TrueTypeFont> LoadFont(const std::string& dir, const std::
 
 std::shared_ptr<Font> FontGenerator::Generate() {
   std::string folder;
-  FontHinting hinting;
+  FontHinting defaultHinting;
   {
     std::lock_guard lk(defs().mu);
     folder = defs().fontdir;
@@ -211,9 +211,9 @@ std::shared_ptr<Font> FontGenerator::Generate() {
     if (Size == 0) Size = defs().defaultSize;
     if (DPI == 0) DPI = defs().defaultDPI;
     if (!Color) Color = defs().defaultColor;
-    hinting = Hinting.empty() ? defs().defaultHinting : FontHinting::None;
+    defaultHinting = defs().defaultHinting;
   }
-  if (!Hinting.empty()) hinting = parseFontHinting(Hinting);
+  const FontHinting hinting = Hinting.empty() ? defaultHinting : parseFontHinting(Hinting);
   auto font = std::make_shared<Font>(*this);
   std::lock_guard lk(font->mu_);
   font->face_.reset();

@@ -98,7 +98,8 @@ class Font : public std::enable_shared_from_this<Font> {
   };
   struct face;
 
-  void build(const FontGenerator& g);  // mu_ held or not yet shared
+  // Generates from g and takes over the result's fields and face.
+  void build(const FontGenerator& g);
   const glyph* glyphFor(std::uint32_t index);
   template <class F>
   void layout(std::string_view s, F&& perGlyph);

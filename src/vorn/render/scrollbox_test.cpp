@@ -1,3 +1,4 @@
+// test-label: concurrency
 #include "vorn/render/scrollbox.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "vorn/render/clock.h"
 #include "vorn/render/font.h"
@@ -118,6 +120,27 @@ TEST_F(ScrollBoxTest, GoldenTerminal) {
   Image screen(87, 12);
   box->Draw(screen);
   testing::ExpectGolden(screen, "scrollbox_terminal");
+}
+
+// The draw task scrolls and draws while game tasks add members, pause and
+// move the wrap distance.
+TEST(ScrollBoxConcurrency, AddingWhileDrawn) {
+  auto box = NewScrollBox({NewColorBox(2, 2, Color::RGBA(255, 0, 0, 255))}, -1, 1, 30, 10);
+  std::atomic<bool> stop{false};
+  std::thread drawer([&] {
+    Image screen(40, 20);
+    while (!stop) box->Draw(screen);
+  });
+  for (int i = 0; i < 200; ++i) {
+    auto b = NewColorBox(2, 2, Color::RGBA(0, 255, 0, 255));
+    b->SetPos(-i % 30, 0);
+    box->AddRenderable({b});
+    (void)box->SetReappearPos(30 + i % 3, -10);
+    if (i % 10 == 0) box->Pause();
+    if (i % 10 == 5) box->Unpause();
+  }
+  stop = true;
+  drawer.join();
 }
 
 }  // namespace
