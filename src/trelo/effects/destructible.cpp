@@ -6,7 +6,7 @@
 
 #include "task/spawn.h"
 #include "trelo/class/labels.h"
-#include "trelo/effects/world.h"
+#include "trelo/ui/ui.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
@@ -64,7 +64,7 @@ std::shared_ptr<Destructible> NewDestructible(double x, double y, std::int64_t h
   auto d = std::make_shared<Destructible>();
   const vorn::event::CID id = d->Init();
   static_cast<vorn::entities::Moving&>(*d) = vorn::entities::NewMoving(x, y, 16, 16, r, id, 0);
-  if (r) worldDraw(r, vorn::alg::TruncToInt64(y) + 32);
+  if (r) ui::Draw(r, vorn::alg::TruncToInt64(y) + 32);
   d->Space->UpdateLabel(cLabel);
   d->hitsLeft_.store(hits);
   d->destroyFn_ = std::move(destroyFn);

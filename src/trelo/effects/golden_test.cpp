@@ -1,3 +1,5 @@
+#include "vorn/render/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 #include "dorva/intrange/intrange.h"
 #include "trelo/effects/fixture_test.h"
 #include "trelo/effects/recipes.h"
-#include "vorn/render/golden.h"
 
 namespace trelo::effects {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "trelo/class/labels.h"
 #include "trelo/effects/recipes.h"
+#include "trelo/ui/ui.h"
 #include "vorn/alg/random.h"
 #include "vorn/event/bus.h"
 #include "vorn/physics/mass.h"
@@ -77,7 +78,7 @@ vorn::collision::OnHit humanStatusOnHit(Label effectType) {
     const double factor = effectType == class_::FireLabel ? 5 : 1;
     if (consumer->ConsumeStatus(effectType, factor)) {
       p->GetBaseParticle().Life.store(0);
-      StatusParticle(consumer->GetX(), consumer->GetY(), effectType)->Generate(WorldStackLevel);
+      StatusParticle(consumer->GetX(), consumer->GetY(), effectType)->Generate(ui::WorldStackLevel);
       return;
     }
     auto v = a->OverlapVector(*b);

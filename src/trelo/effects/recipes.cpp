@@ -10,6 +10,7 @@
 #include "trelo/class/labels.h"
 #include "trelo/class/layer.h"
 #include "trelo/effects/reactions.h"
+#include "trelo/ui/ui.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
 #include "vorn/event/bus.h"
@@ -359,12 +360,12 @@ void ExplodeSprite(double x, double y, const std::string& file) {
                                    particle::Sprite(std::move(sprite)),
                                    particle::SpriteRotation(fr(10)),
                                })
-      ->Generate(WorldStackLevel);
+      ->Generate(ui::WorldStackLevel);
 }
 
 void ExplodeRobot(double x, double y) {
   ExplodeSprite(x, y, "raw/junk.png");
-  Explosion(x, y)->Generate(WorldStackLevel);
+  Explosion(x, y)->Generate(ui::WorldStackLevel);
 }
 
 void ExplodeWood(double x, double y) {

@@ -1,9 +1,9 @@
 // The game's particle effects. Each recipe builds a particle generator at a
 // position with fixed tuning; the caller starts it on the world level:
 //
-//   auto smoke = effects::Smoke(x, y)->Generate(effects::WorldStackLevel);
+//   auto smoke = effects::Smoke(x, y)->Generate(ui::WorldStackLevel);
 //   auto spray = effects::FireSpray(x, y, aim, spread, range, damage, shooter);
-//   task::Spawn([spray] { spray->Generate(effects::WorldStackLevel); });
+//   task::Spawn([spray] { spray->Generate(ui::WorldStackLevel); });
 //
 // ExplodeSprite, ExplodeRobot and ExplodeWood start their bursts themselves.
 // Angles are degrees (0 toward -x, 90 toward -y); every particle lies at its
@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "trelo/effects/world.h"
 #include "vorn/collision/space.h"
 #include "vorn/event/cid.h"
 #include "vorn/physics/vector.h"

@@ -2,8 +2,8 @@
 
 #include "trelo/class/labels.h"
 #include "trelo/effects/reactions.h"
-#include "trelo/effects/world.h"
 #include "trelo/structure/path/nodes.h"
+#include "trelo/ui/ui.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
@@ -38,7 +38,7 @@ vorn::Result<std::shared_ptr<TreloSupply>> NewSupply(double x, double y) {
   static_cast<vorn::entities::Solid&>(*s) = vorn::entities::NewSolid(x, y + 16, 8, 16, picture, id);
   s->healSpace_ = std::move(heal);
   s->picture_ = picture;
-  worldDraw(picture, vorn::alg::TruncToInt64(y + 16) + 32);
+  ui::Draw(picture, vorn::alg::TruncToInt64(y + 16) + 32);
   vorn::collision::Add(s->healSpace_, s->Space);
   id.Bind(onHitSupply, "onHit");
   picture->ShiftX(4);
