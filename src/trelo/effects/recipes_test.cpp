@@ -2,9 +2,10 @@
 #include "trelo/effects/recipes.h"
 
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <chrono>
-#include <deque>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -13,9 +14,11 @@
 #include "trelo/class/labels.h"
 #include "trelo/effects/fixture_test.h"
 #include "trelo/effects/keycard.h"
+#include "vorn/render/loader.h"
 #include "vorn/render/particle/collision.h"
 #include "vorn/render/particle/color.h"
 #include "vorn/render/particle/options.h"
+#include "vorn/render/particle/sprite.h"
 
 namespace trelo::effects {
 namespace {
@@ -24,14 +27,15 @@ namespace particle = vorn::render::particle;
 using vorn::render::Color;
 using namespace std::chrono_literals;
 
-// Records the payloads of one event, bound globally or on one entity.
-struct Recorder {
+// Records the payloads of one event, bound globally or on one entity. Its
+// handlers keep it alive: trigger tasks may still run after a test's end.
+struct Recorder : std::enable_shared_from_this<Recorder> {
   std::mutex mu;
   std::vector<std::any> got;
   vorn::event::Bindable fn() {
-    return [this](vorn::event::CID, const std::any& payload) {
-      std::lock_guard lock(mu);
-      got.push_back(payload);
+    return [self = shared_from_this()](vorn::event::CID, const std::any& payload) {
+      std::lock_guard lock(self->mu);
+      self->got.push_back(payload);
       return vorn::event::ResultKeep;
     };
   }
@@ -43,6 +47,15 @@ struct Recorder {
   bool waitFor(std::size_t n) {
     for (int i = 0; i < 2000 && size() < n; ++i) std::this_thread::sleep_for(5ms);
     return size() >= n;
+  }
+  // Waits until no payload arrived for 30 ms: the triggers in flight are
+  // done (a trigger task still running at process exit reads the entity
+  // list after it is gone).
+  void quiet() {
+    for (std::size_t n = size() + 1; n != size();) {
+      n = size();
+      std::this_thread::sleep_for(30ms);
+    }
   }
   std::vector<std::int64_t> list(std::size_t i) {
     std::lock_guard lock(mu);
@@ -189,7 +202,8 @@ TEST_F(RecipesTest, CollisionRecipesHitMaps) {
 }
 
 TEST_F(RecipesTest, PlaceChemicalListsSizeBeforeLabel) {
-  Recorder stops;
+  auto rec = std::make_shared<Recorder>();
+  Recorder& stops = *rec;
   vorn::event::GlobalBind(stops.fn(), "ParticleStop");
   vorn::event::Settle();
   particle::BaseParticle p({}, vorn::physics::NewVector(10.5, -3.5), vorn::physics::NewVector(0, 0),
@@ -202,10 +216,10 @@ TEST_F(RecipesTest, PlaceChemicalListsSizeBeforeLabel) {
 // A spout aimed at a wall paints water where each particle stops; aimed at
 // a sink its particles vanish without paint.
 TEST_F(RecipesTest, SpoutStopsAtWallsAndVanishesInSinks) {
-  std::deque<Recorder> recorders;
   for (const Label target : {class_::WallLabel, class_::SinkLabel}) {
     SetUp();
-    Recorder& stops = recorders.emplace_back();
+    auto rec = std::make_shared<Recorder>();
+    Recorder& stops = *rec;
     vorn::event::GlobalBind(stops.fn(), "ParticleStop");
     vorn::collision::Add(vorn::collision::NewLabeledSpace(40, -40, 16, 96, target));
     vorn::event::Settle();
@@ -242,13 +256,13 @@ TEST_F(RecipesTest, GrenadeParticlesTriggerTheirEvents) {
       {"FlashHit", Flash(8, 8), class_::PlayerLabel, false},
       {"EMPHit", Electricity(8, 8), class_::RoombaLabel, true},
   };
-  // Each case in a scene of its own; recorders outlive every handler task.
-  std::deque<Recorder> recorders;
+  // Each case in a scene of its own.
   for (const auto& c : cases) {
     SetUp();
     auto target = std::make_shared<Plain>();
     target->Init();
-    Recorder& hits = recorders.emplace_back();
+    auto rec = std::make_shared<Recorder>();
+    Recorder& hits = *rec;
     target->id.Bind(hits.fn(), c.event);
     vorn::collision::Add(
         vorn::collision::NewFullSpace(-100, -100, 216, 216, c.touched, target->id));
@@ -259,6 +273,7 @@ TEST_F(RecipesTest, GrenadeParticlesTriggerTheirEvents) {
     frames(3);
     src->Stop();
     ASSERT_TRUE(hits.waitFor(1)) << c.event;
+    hits.quiet();
     std::lock_guard lock(hits.mu);
     if (c.payload) {
       EXPECT_EQ(std::any_cast<std::int64_t>(hits.got[0]), 10) << c.event;
@@ -266,6 +281,35 @@ TEST_F(RecipesTest, GrenadeParticlesTriggerTheirEvents) {
       EXPECT_FALSE(hits.got[0].has_value()) << c.event;
     }
   }
+}
+
+TEST_F(RecipesTest, ExplosionBurstsStartAtOnce) {
+  // No image: no burst, and nothing fails.
+  const auto before = vorn::event::HighestID();
+  ExplodeSprite(0, 0, "raw/no_such_image.png");
+  EXPECT_EQ(vorn::event::HighestID(), before);
+
+  const auto dir = std::filesystem::temp_directory_path() / "effects_recipes_test";
+  std::filesystem::create_directories(dir / "raw");
+  std::vector<unsigned char> px(4 * 4 * 4, 200);
+  for (const char* name : {"raw/junk.png", "raw/wood_junk.png"}) {
+    ASSERT_NE(stbi_write_png((dir / name).string().c_str(), 4, 4, 4, px.data(), 16), 0);
+    ASSERT_TRUE(vorn::render::loadImage(dir.string(), name).has_value());
+  }
+  const auto sourceAt = [](std::int64_t id) {
+    return std::dynamic_pointer_cast<particle::Source>(vorn::event::CID(id).E());
+  };
+  ExplodeWood(30, 40);
+  auto wood = sourceAt(before + 1);
+  ASSERT_NE(wood, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<particle::SpriteGenerator>(wood->GetGenerator()), nullptr);
+  EXPECT_EQ(wood->GetGenerator()->GetPos(), std::make_pair(30.0, 40.0));
+  ExplodeRobot(5, 6);  // junk, then an explosion
+  auto junk = sourceAt(before + 2), blast = sourceAt(before + 3);
+  ASSERT_NE(junk, nullptr);
+  ASSERT_NE(blast, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<particle::SpriteGenerator>(junk->GetGenerator()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<particle::ColorGenerator>(blast->GetGenerator()), nullptr);
 }
 
 TEST_F(RecipesTest, OverDrawLiftsARunningSource) {
