@@ -122,7 +122,10 @@ void Init(const std::string& firstScene) {
   dlog::Info("Init Main Driver");
   shellMain(lifecycleLoop);
 
-  std::fflush(nullptr);
+  // Not fflush(nullptr): that also locks standard input, which the console
+  // reader holds while it waits for a line.
+  std::fflush(stdout);
+  std::fflush(stderr);
   dlog::CloseLogFile();
   std::_Exit(0);
 }
