@@ -48,35 +48,38 @@ TEST(LogicTicker, APeriodSetBetweenScenesStartsTheNextTicker) {
 
 TEST(LogicLoop, EnterFrameRunsBeforeEachFrameSignalAndRestartsAtZero) {
   task::Spawn(event::ResolvePending);
-  eb.store(event::CurrentBus());
   FrameRate = 1000;
-  std::mutex mu;
-  std::vector<std::int64_t> seen;
-  event::GlobalBind(
-      [&](event::CID, const std::any& p) {
-        std::lock_guard lock(mu);
-        seen.push_back(std::any_cast<std::int64_t>(p));
-        return event::ResultKeep;
-      },
-      "EnterFrame");
-  event::Settle();
-
+  struct Seen {
+    std::mutex mu;
+    std::vector<std::int64_t> payloads;
+  };
   for (int round = 0; round < 2; ++round) {
-    {
-      std::lock_guard lock(mu);
-      seen.clear();
-    }
+    // A fresh bus per round, as at a scene end; a trigger of the ended loop
+    // still in flight writes to its own round's record.
+    event::ResetBus();
+    eb.store(event::CurrentBus());
+    auto seen = std::make_shared<Seen>();
+    event::GlobalBind(
+        [seen](event::CID, const std::any& p) {
+          std::lock_guard lock(seen->mu);
+          seen->payloads.push_back(std::any_cast<std::int64_t>(p));
+          return event::ResultKeep;
+        },
+        "EnterFrame");
+    event::Settle();
+
     std::int64_t gen = 0;
     auto done = logicLoop(gen);
     for (std::int64_t frame = 0; frame < 3; ++frame) {
       auto g = sceneCh.Recv();
       ASSERT_EQ(g, gen);
-      std::lock_guard lock(mu);
-      ASSERT_GE(seen.size(), static_cast<std::size_t>(frame + 1));
-      EXPECT_EQ(seen[frame], frame);
+      std::lock_guard lock(seen->mu);
+      ASSERT_GE(seen->payloads.size(), static_cast<std::size_t>(frame + 1));
+      EXPECT_EQ(seen->payloads[frame], frame);
     }
     done->Fire();
   }
+  event::ResetBus();
   FrameRate = 60;
 }
 
