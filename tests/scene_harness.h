@@ -25,14 +25,17 @@ namespace scenetest {
 namespace pw = platform::window;
 using namespace std::chrono_literals;
 
-inline std::string transcriptPath(const std::string& name) {
-  return ::testing::TempDir() + "vorn_" + name + "_transcript.txt";
+// Named after the test process: the death-test child, which runs the game,
+// is its direct child.
+inline std::string transcriptPath(const std::string& name, pid_t testProcess) {
+  return ::testing::TempDir() + "vorn_" + name + "_" + std::to_string(testProcess) + ".txt";
 }
 
 inline std::string readTranscript(const std::string& name) {
-  std::ifstream in(transcriptPath(name));
+  std::ifstream in(transcriptPath(name, ::getpid()));
   std::stringstream s;
   s << in.rdbuf();
+  std::remove(transcriptPath(name, ::getpid()).c_str());
   return s.str();
 }
 
@@ -43,7 +46,8 @@ struct Child {
 
   // Redirects standard output to the transcript and standard input to a pipe.
   explicit Child(const std::string& name) {
-    const int out = ::open(transcriptPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        ::open(transcriptPath(name, ::getppid()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     int p[2];
     if (::pipe(p) != 0) std::_Exit(3);

@@ -71,6 +71,7 @@ void start(const std::string&, const std::any& input) {
       },
       "EnterFrame");
   id.Bind([](event::CID, const std::any&) { return event::ResultUnbindSelf; }, "Poke");
+  event::Settle();  // bound before the first frame
 
   // A channel reader that ends with the scene.
   task::Spawn([frames] {
