@@ -164,6 +164,7 @@ void runUnknownFirst() {
 TEST(SceneGame, UnknownFirstSceneEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(runUnknownFirst(), ::testing::ExitedWithCode(1), "Unknown scene");
+  EXPECT_NE(readTranscript("unknown_first").find("Unknown scene Nowhere"), std::string::npos);
 }
 
 }  // namespace
