@@ -10,8 +10,9 @@
 
 namespace vorn {
 
-std::shared_ptr<render::Renderable> LoadingR;
-task::SharedSlot<timing::DynamicTicker> DrawTicker;
+std::shared_ptr<render::Renderable>& LoadingR = *new std::shared_ptr<render::Renderable>();
+task::SharedSlot<timing::DynamicTicker>& DrawTicker =
+    *new task::SharedSlot<timing::DynamicTicker>();
 task::Chan<bool>& drawCh = *new task::Chan<bool>();
 
 namespace {
@@ -64,7 +65,14 @@ void loading(Texture& tex, render::Image& buf, timing::DynamicTicker& ticker) {
 
 }  // namespace
 
-std::function<void(Texture&)> drawLoopPublish = publish;
+void drawFrame(render::Image& buf, Texture& tex) {
+  clearToBlack(buf);
+  render::PreDraw();
+  render::GlobalDrawStack()->Draw(buf, ViewPos.Load(), ScreenWidth, ScreenHeight);
+  drawLoopPublish(tex);
+}
+
+std::function<void(Texture&)>& drawLoopPublish = *new std::function<void(Texture&)>(publish);
 
 void drawLoop() {
   drawCh.Recv();
@@ -107,10 +115,7 @@ void drawLoop() {
         if (move) updateScreen(move->X, move->Y);
         break;
       case tick:
-        clearToBlack(*buf);
-        render::PreDraw();
-        render::GlobalDrawStack()->Draw(*buf, ViewPos.Load(), ScreenWidth, ScreenHeight);
-        drawLoopPublish(t);
+        drawFrame(*buf, t);
         break;
     }
   }

@@ -1,3 +1,5 @@
+#include "vorn/input.h"
+
 #include <optional>
 #include <thread>
 #include <variant>
@@ -5,7 +7,6 @@
 #include "platform/window/gesture.h"
 #include "vorn/config.h"
 #include "vorn/dlog/dlog.h"
-#include "vorn/input.h"
 #include "vorn/mouse/mouse.h"
 #include "vorn/physics/vector.h"
 #include "vorn/values.h"

@@ -27,18 +27,16 @@ struct thing : event::Entity {
   event::CID Init() override { return event::NextID(shared_from_this()); }
 };
 
-// Bus events seen, by name, with their payloads.
+// Bus events seen, by name, with their payloads. Handlers hold it by shared
+// pointer: a late trigger may run after its test has ended.
 class recorder {
  public:
-  event::Bindable handler(const std::string& name) {
-    return [this, name](event::CID, const std::any& payload) {
-      {
-        std::lock_guard lock(mu_);
-        seen_.emplace(name, payload);
-      }
-      cv_.notify_all();
-      return event::ResultKeep;
-    };
+  void add(const std::string& name, const std::any& payload) {
+    {
+      std::lock_guard lock(mu_);
+      seen_.emplace(name, payload);
+    }
+    cv_.notify_all();
   }
   // Waits (generously) until name has been seen n times; returns the payloads.
   std::vector<std::any> waitFor(const std::string& name, std::size_t n = 1) {
@@ -59,6 +57,13 @@ class recorder {
   std::condition_variable cv_;
   std::multimap<std::string, std::any> seen_;
 };
+
+event::Bindable handler(const std::shared_ptr<recorder>& rec, const std::string& name) {
+  return [rec, name](event::CID, const std::any& payload) {
+    rec->add(name, payload);
+    return event::ResultKeep;
+  };
+}
 
 // A headless window driven by the real input loop, with the bus worker running.
 class InputLoopTest : public testing::Test {
@@ -86,12 +91,12 @@ class InputLoopTest : public testing::Test {
     conf.GestureSupport = false;
   }
   void bind(std::initializer_list<const char*> names) {
-    for (const char* n : names) event::GlobalBind(rec_.handler(n), n);
+    for (const char* n : names) event::GlobalBind(handler(rec_, n), n);
     event::Settle();
   }
 
   std::shared_ptr<pw::headless::HeadlessWindow> window_;
-  recorder rec_;
+  std::shared_ptr<recorder> rec_ = std::make_shared<recorder>();
 };
 
 // Runs first: until the key-hold timer starts, held keys report no time.
@@ -99,7 +104,7 @@ TEST_F(InputLoopTest, HeldTimeIsZeroWithoutKeyHoldTimer) {
   bind({"KeyDown"});
   start();
   window_->Send(pw::KeyEvent{5, pw::Direction::Press});
-  rec_.waitFor("KeyDown");
+  rec_->waitFor("KeyDown");
   EXPECT_EQ(IsHeld("B"), std::make_pair(true, std::chrono::nanoseconds(0)));
   window_->Send(pw::KeyEvent{5, pw::Direction::Release});
 }
@@ -109,10 +114,10 @@ TEST_F(InputLoopTest, KeyPressAndReleaseEventsAndKeyState) {
   bind({"KeyDown", "KeyDownW", "KeyUp", "KeyUpW", "KeyDownLeftShift"});
   start();
   window_->Send(pw::KeyEvent{26, pw::Direction::Press});
-  auto down = rec_.waitFor("KeyDown");
+  auto down = rec_->waitFor("KeyDown");
   ASSERT_EQ(down.size(), 1u);
   EXPECT_EQ(std::any_cast<std::string>(down[0]), "W");
-  auto downW = rec_.waitFor("KeyDownW");
+  auto downW = rec_->waitFor("KeyDownW");
   ASSERT_EQ(downW.size(), 1u);
   EXPECT_FALSE(downW[0].has_value());
   EXPECT_TRUE(IsDown("W"));
@@ -125,18 +130,18 @@ TEST_F(InputLoopTest, KeyPressAndReleaseEventsAndKeyState) {
   EXPECT_LE(d, std::chrono::steady_clock::now() - pressed + 1s);
 
   window_->Send(pw::KeyEvent{26, pw::Direction::Release});
-  auto up = rec_.waitFor("KeyUp");
+  auto up = rec_->waitFor("KeyUp");
   ASSERT_EQ(up.size(), 1u);
   EXPECT_EQ(std::any_cast<std::string>(up[0]), "W");
-  rec_.waitFor("KeyUpW");
+  rec_->waitFor("KeyUpW");
   EXPECT_FALSE(IsDown("W"));
   EXPECT_EQ(IsHeld("W"), std::make_pair(false, std::chrono::nanoseconds(0)));
 
   // A new press counts its time afresh; a direction-less key event does nothing.
   window_->Send(pw::KeyEvent{26, pw::Direction::None});
   window_->Send(pw::KeyEvent{225, pw::Direction::Press});
-  rec_.waitFor("KeyDownLeftShift");
-  EXPECT_EQ(rec_.waitFor("KeyDown", 2).size(), 2u);
+  rec_->waitFor("KeyDownLeftShift");
+  EXPECT_EQ(rec_->waitFor("KeyDown", 2).size(), 2u);
   EXPECT_LT(IsHeld("LeftShift").second, 10s);
   EXPECT_FALSE(IsDown("W"));
   window_->Send(pw::KeyEvent{225, pw::Direction::Release});
@@ -147,41 +152,40 @@ TEST_F(InputLoopTest, MouseEventsReachBusAndEntitiesUnderPointer) {
   auto elsewhere = std::make_shared<thing>()->Init();
   mouse::Add(collision::NewSpace(300, 220, 40, 40, under));
   mouse::Add(collision::NewSpace(0, 0, 10, 10, elsewhere));
-  under.Bind(rec_.handler("under:MousePressOn"), "MousePressOn");
-  elsewhere.Bind(rec_.handler("elsewhere:MousePressOn"), "MousePressOn");
+  under.Bind(handler(rec_, "under:MousePressOn"), "MousePressOn");
+  elsewhere.Bind(handler(rec_, "elsewhere:MousePressOn"), "MousePressOn");
   bind({"MousePress", "MouseRelease", "MouseScrollUp", "MouseDrag"});
   start();
 
   window_->Send(pw::MouseEvent{320, 240, pw::ButtonLeft, pw::Direction::Press, {}});
-  auto press = rec_.waitFor("MousePress");
+  auto press = rec_->waitFor("MousePress");
   ASSERT_EQ(press.size(), 1u);
   const auto ev = std::any_cast<mouse::Event>(press[0]);
   EXPECT_EQ(ev.X, 320);
   EXPECT_EQ(ev.Y, 240);
   EXPECT_EQ(ev.Button, "LeftMouse");
   EXPECT_EQ(ev.EventName, "MousePress");
-  auto on = rec_.waitFor("under:MousePressOn");
+  auto on = rec_->waitFor("under:MousePressOn");
   ASSERT_EQ(on.size(), 1u);
   EXPECT_EQ(std::any_cast<mouse::Event>(on[0]).EventName, "MousePress");
   EXPECT_TRUE(IsDown("LeftMouse"));
 
   window_->Send(pw::MouseEvent{320, 240, pw::ButtonWheelUp, pw::Direction::None, {}});
-  EXPECT_EQ(std::any_cast<mouse::Event>(rec_.waitFor("MouseScrollUp")[0]).Button,
-            "ScrollUpMouse");
+  EXPECT_EQ(std::any_cast<mouse::Event>(rec_->waitFor("MouseScrollUp")[0]).Button, "ScrollUpMouse");
   EXPECT_FALSE(IsDown("ScrollUpMouse"));
 
   window_->Send(pw::MouseEvent{5, 6, pw::ButtonNone, pw::Direction::None, {}});
-  EXPECT_EQ(std::any_cast<mouse::Event>(rec_.waitFor("MouseDrag")[0]).Button, "");
+  EXPECT_EQ(std::any_cast<mouse::Event>(rec_->waitFor("MouseDrag")[0]).Button, "");
 
   window_->Send(pw::MouseEvent{320, 240, pw::ButtonLeft, pw::Direction::Release, {}});
-  rec_.waitFor("MouseRelease");
+  rec_->waitFor("MouseRelease");
   EXPECT_FALSE(IsDown("LeftMouse"));
 
   // A button without a name marks the empty name as down.
   window_->Send(pw::MouseEvent{600, 400, 4, pw::Direction::Press, {}});
-  rec_.waitFor("MousePress", 2);
+  rec_->waitFor("MousePress", 2);
   EXPECT_TRUE(IsDown(""));
-  EXPECT_EQ(rec_.count("elsewhere:MousePressOn"), 0u);
+  EXPECT_EQ(rec_->count("elsewhere:MousePressOn"), 0u);
 }
 
 TEST_F(InputLoopTest, GesturesWhenConfigured) {
@@ -191,10 +195,10 @@ TEST_F(InputLoopTest, GesturesWhenConfigured) {
   const auto now = std::chrono::steady_clock::now();
   window_->Send(pw::MouseEvent{100, 50, pw::ButtonLeft, pw::Direction::Press, now});
   window_->Send(pw::MouseEvent{101, 50, pw::ButtonLeft, pw::Direction::Release, now + 1ms});
-  rec_.waitFor("MousePress");
-  rec_.waitFor("GestureStart");
-  rec_.waitFor("GestureTap");
-  auto end = rec_.waitFor("GestureEnd");
+  rec_->waitFor("MousePress");
+  rec_->waitFor("GestureStart");
+  rec_->waitFor("GestureTap");
+  auto end = rec_->waitFor("GestureEnd");
   ASSERT_EQ(end.size(), 1u);
   const auto g = std::any_cast<mouse::GestureEvent>(end[0]);
   EXPECT_FALSE(g.Drag);

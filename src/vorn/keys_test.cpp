@@ -15,25 +15,44 @@ TEST(KeyNames, UsageCodesTable) {
     std::uint32_t code;
     const char* name;
   } cases[] = {
-      {0, "Unknown"},          {1, "(1)"},
-      {4, "A"},                {26, "W"},
-      {29, "Z"},               {30, "1"},
-      {38, "9"},               {39, "0"},
-      {40, "ReturnEnter"},     {44, "Spacebar"},
-      {49, "Backslash"},       {50, "(50)"},
-      {51, "Semicolon"},       {57, "CapsLock"},
-      {58, "F1"},              {69, "F12"},
-      {70, "(70)"},            {72, "Pause"},
-      {76, "DeleteForward"},   {82, "UpArrow"},
-      {83, "KeypadNumLock"},   {88, "KeypadEnter"},
-      {89, "Keypad1"},         {98, "Keypad0"},
-      {99, "KeypadFullStop"},  {100, "(100)"},
-      {101, "Compose"},        {103, "KeypadEqualSign"},
-      {104, "F13"},            {115, "F24"},
-      {117, "Help"},           {127, "Mute"},
-      {129, "VolumeDown"},     {224, "LeftControl"},
-      {225, "LeftShift"},      {231, "RightGUI"},
-      {232, "(232)"},          {4000000000u, "(4000000000)"},
+      {0, "Unknown"},
+      {1, "(1)"},
+      {4, "A"},
+      {26, "W"},
+      {29, "Z"},
+      {30, "1"},
+      {38, "9"},
+      {39, "0"},
+      {40, "ReturnEnter"},
+      {44, "Spacebar"},
+      {49, "Backslash"},
+      {50, "(50)"},
+      {51, "Semicolon"},
+      {57, "CapsLock"},
+      {58, "F1"},
+      {69, "F12"},
+      {70, "(70)"},
+      {72, "Pause"},
+      {76, "DeleteForward"},
+      {82, "UpArrow"},
+      {83, "KeypadNumLock"},
+      {88, "KeypadEnter"},
+      {89, "Keypad1"},
+      {98, "Keypad0"},
+      {99, "KeypadFullStop"},
+      {100, "(100)"},
+      {101, "Compose"},
+      {103, "KeypadEqualSign"},
+      {104, "F13"},
+      {115, "F24"},
+      {117, "Help"},
+      {127, "Mute"},
+      {129, "VolumeDown"},
+      {224, "LeftControl"},
+      {225, "LeftShift"},
+      {231, "RightGUI"},
+      {232, "(232)"},
+      {4000000000u, "(4000000000)"},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyName(c.code), c.name) << c.code;
 }
@@ -42,8 +61,14 @@ TEST(KeyNames, MouseButtons) {
   const struct {
     std::int64_t button;
     const char* name;
-  } cases[] = {{1, "LeftMouse"},       {2, "MiddleMouse"},     {3, "RightMouse"}, {-1, "ScrollUpMouse"},
-               {-2, "ScrollDownMouse"}, {0, ""}, {4, ""}, {-3, ""}};
+  } cases[] = {{1, "LeftMouse"},
+               {2, "MiddleMouse"},
+               {3, "RightMouse"},
+               {-1, "ScrollUpMouse"},
+               {-2, "ScrollDownMouse"},
+               {0, ""},
+               {4, ""},
+               {-3, ""}};
   for (const auto& c : cases) EXPECT_EQ(MouseButtonName(c.button), c.name) << c.button;
 }
 
@@ -56,10 +81,10 @@ TEST(WindowRect, LetterboxTable) {
     std::int64_t w, h;
     R want;
   } cases[] = {
-      {640, 480, {{0, 0}, {640, 480}}},     {800, 600, {{0, 0}, {800, 600}}},
-      {1024, 768, {{0, 0}, {1024, 768}}},   {1920, 1080, {{240, 0}, {1680, 1080}}},
+      {640, 480, {{0, 0}, {640, 480}}},       {800, 600, {{0, 0}, {800, 600}}},
+      {1024, 768, {{0, 0}, {1024, 768}}},     {1920, 1080, {{240, 0}, {1680, 1080}}},
       {1921, 1080, {{240, 0}, {1680, 1080}}}, {1280, 720, {{160, 0}, {1120, 720}}},
-      {640, 960, {{0, 240}, {640, 720}}},   {641, 480, {{0, 0}, {640, 480}}},
+      {640, 960, {{0, 240}, {640, 720}}},     {641, 480, {{0, 0}, {640, 480}}},
       {640, 481, {{0, 0}, {640, 480}}},
   };
   for (const auto& c : cases) {
@@ -95,16 +120,44 @@ TEST(MouseMapping, ThroughLetterboxTable) {
     const char* wantButton;
     const char* wantEvent;
   } cases[] = {
-      {{{0, 0}, {640, 480}}, 320, 240, 1, pw::Direction::Press, 320, 240, "LeftMouse", "MousePress"},
-      {{{240, 0}, {1680, 1080}}, 240, 0, 0, pw::Direction::None, 0, 0, "", "MouseDrag"},
-      {{{240, 0}, {1680, 1080}}, 1680, 1080, 3, pw::Direction::Release, 640, 480, "RightMouse",
-       "MouseRelease"},
-      {{{240, 0}, {1680, 1080}}, 960, 540, -1, pw::Direction::None, 320, 240, "ScrollUpMouse",
-       "MouseScrollUp"},
-      {{{0, 240}, {640, 720}}, 0, 0, -2, pw::Direction::None, 0, -240, "ScrollDownMouse",
-       "MouseScrollDown"},
-      {{{0, 0}, {1280, 960}}, 1, 1, 2, pw::Direction::Press, 0.5, 0.5, "MiddleMouse",
+      {{{0, 0}, {640, 480}},
+       320,
+       240,
+       1,
+       pw::Direction::Press,
+       320,
+       240,
+       "LeftMouse",
        "MousePress"},
+      {{{240, 0}, {1680, 1080}}, 240, 0, 0, pw::Direction::None, 0, 0, "", "MouseDrag"},
+      {{{240, 0}, {1680, 1080}},
+       1680,
+       1080,
+       3,
+       pw::Direction::Release,
+       640,
+       480,
+       "RightMouse",
+       "MouseRelease"},
+      {{{240, 0}, {1680, 1080}},
+       960,
+       540,
+       -1,
+       pw::Direction::None,
+       320,
+       240,
+       "ScrollUpMouse",
+       "MouseScrollUp"},
+      {{{0, 240}, {640, 720}},
+       0,
+       0,
+       -2,
+       pw::Direction::None,
+       0,
+       -240,
+       "ScrollDownMouse",
+       "MouseScrollDown"},
+      {{{0, 0}, {1280, 960}}, 1, 1, 2, pw::Direction::Press, 0.5, 0.5, "MiddleMouse", "MousePress"},
   };
   for (const auto& c : cases) {
     windowRect.Store(c.rect);

@@ -11,9 +11,10 @@
 namespace vorn {
 
 std::atomic<platform::window::Screen*> screenControl{nullptr};
-task::SharedSlot<platform::window::Window> windowControl;
-task::SharedSlot<render::Image> winBuffer;
-task::SharedSlot<event::Bus> eb;
+task::SharedSlot<platform::window::Window>& windowControl =
+    *new task::SharedSlot<platform::window::Window>();
+task::SharedSlot<render::Image>& winBuffer = *new task::SharedSlot<render::Image>();
+task::SharedSlot<event::Bus>& eb = *new task::SharedSlot<event::Bus>();
 task::Chan<bool>& quitCh = *new task::Chan<bool>(1);
 
 namespace {
@@ -23,8 +24,9 @@ bool lifecycleInit = false;
 
 }  // namespace
 
-Result<std::shared_ptr<platform::window::Window>> windowController(
-    platform::window::Screen& screen, std::int64_t width, std::int64_t height) {
+Result<std::shared_ptr<platform::window::Window>> windowController(platform::window::Screen& screen,
+                                                                   std::int64_t width,
+                                                                   std::int64_t height) {
   return screen.NewWindow({width, height, conf.Title});
 }
 

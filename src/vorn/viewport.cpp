@@ -10,8 +10,8 @@ namespace vorn {
 bool UseAspectRatio = false;
 double aspectRatio = 0;
 
-Guarded<alg::intgeom::Point> ViewPos;
-Guarded<alg::intgeom::Rect> windowRect;
+Guarded<alg::intgeom::Point>& ViewPos = *new Guarded<alg::intgeom::Point>();
+Guarded<alg::intgeom::Rect>& windowRect = *new Guarded<alg::intgeom::Rect>();
 
 task::Chan<alg::intgeom::Point>& viewportCh = *new task::Chan<alg::intgeom::Point>();
 

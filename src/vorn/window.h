@@ -34,6 +34,9 @@
 
 namespace vorn {
 
+// The process-wide values below are never destroyed: the draw loop and the
+// input loop may still use them while the process exits.
+
 // A small value that tasks read and write whole.
 template <class T>
 class Guarded {
@@ -60,25 +63,25 @@ extern bool UseAspectRatio;
 extern double aspectRatio;
 
 // The view's top-left corner in world pixels.
-extern Guarded<alg::intgeom::Point> ViewPos;
+extern Guarded<alg::intgeom::Point>& ViewPos;
 // The window pixels each frame is scaled into (min inclusive, max
 // exclusive); the input loop maps mouse positions through it.
-extern Guarded<alg::intgeom::Rect> windowRect;
+extern Guarded<alg::intgeom::Rect>& windowRect;
 
 // The shell's screen and window, set by the lifecycle function.
 extern std::atomic<platform::window::Screen*> screenControl;
-extern task::SharedSlot<platform::window::Window> windowControl;
+extern task::SharedSlot<platform::window::Window>& windowControl;
 // The drawing buffer, made once by the lifecycle function.
-extern task::SharedSlot<render::Image> winBuffer;
+extern task::SharedSlot<render::Image>& winBuffer;
 // Drawn while a scene loads (none: black frames). Set before Init.
-extern std::shared_ptr<render::Renderable> LoadingR;
+extern std::shared_ptr<render::Renderable>& LoadingR;
 // The draw loop's ticker, made when the draw loop starts.
-extern task::SharedSlot<timing::DynamicTicker> DrawTicker;
+extern task::SharedSlot<timing::DynamicTicker>& DrawTicker;
 // The publish step, given a texture of the buffer's size: upload the buffer,
 // show it scaled into windowRect. Replaceable before the lifecycle starts.
-extern std::function<void(platform::window::Texture&)> drawLoopPublish;
+extern std::function<void(platform::window::Texture&)>& drawLoopPublish;
 // The engine's reference to the current event bus (refreshed at scene end).
-extern task::SharedSlot<event::Bus> eb;
+extern task::SharedSlot<event::Bus>& eb;
 
 // Hand-offs: the draw signal (scene loop to draw loop), view moves (any task
 // to the draw loop) and the quit signal (input loop to the lifecycle).
@@ -93,8 +96,9 @@ void lifecycleLoop(platform::window::Screen& screen);
 // Makes the window (lifecycle only): ends the process when it cannot be made.
 void changeWindow(std::int64_t width, std::int64_t height);
 // A window of that size titled with the configured title.
-Result<std::shared_ptr<platform::window::Window>> windowController(
-    platform::window::Screen& screen, std::int64_t width, std::int64_t height);
+Result<std::shared_ptr<platform::window::Window>> windowController(platform::window::Screen& screen,
+                                                                   std::int64_t width,
+                                                                   std::int64_t height);
 
 // Clears the window and recomputes windowRect for a window of width x height
 // pixels. A size of zero or less (a minimised window) keeps the last
@@ -103,6 +107,9 @@ void ChangeWindow(std::int64_t width, std::int64_t height);
 
 // The draw loop; runs on a task of its own for the rest of the process.
 void drawLoop();
+// One running frame of the draw loop into buf: clear to black, take in the
+// draw stack's pending additions, draw the stack at ViewPos, publish.
+void drawFrame(render::Image& buf, platform::window::Texture& tex);
 
 // Asks the draw loop to move the view; returns once it took the request.
 void SetScreen(std::int64_t x, std::int64_t y);

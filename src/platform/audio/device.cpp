@@ -17,6 +17,7 @@ class SDLDevice final : public Device {
   ~SDLDevice() override {
     SDL_CloseAudioDevice(id_);  // waits for a running callback
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer_->Close();
   }
 
   vorn::Result<std::shared_ptr<Buffer>> CreateSoundBuffer(
@@ -69,7 +70,9 @@ vorn::Result<std::shared_ptr<Device>> OpenDefault() {
 
 Offline::Offline(std::uint32_t sampleRate) : mixer_(std::make_shared<Mixer>(sampleRate)) {}
 
-Offline::~Offline() = default;
+Offline::~Offline() {
+  mixer_->Close();
+}
 
 vorn::Result<std::shared_ptr<Buffer>> Offline::CreateSoundBuffer(
     const WaveFormat& format, std::uint32_t, std::span<const std::uint8_t> data) {

@@ -143,6 +143,18 @@ void Mixer::Reap() {
   retired_.clear();
 }
 
+void Mixer::Close() {
+  std::vector<std::shared_ptr<MixBuffer>> released;  // freed after the lock
+  std::lock_guard lock(mu_);
+  for (auto* list : {&active_, &retired_}) {
+    for (auto& b : *list) {
+      b->playing_ = false;
+      released.push_back(std::move(b));
+    }
+    list->clear();
+  }
+}
+
 void Mixer::stop(MixBuffer* b) {
   std::shared_ptr<MixBuffer> held;  // released after the lock
   std::lock_guard lock(mu_);

@@ -39,6 +39,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   std::size_t Voices();
   // Releases the buffers that finished playing (never from the callback).
   void Reap();
+  // Stops every buffer and lets go of them; a device calls it when it
+  // closes, since a playing buffer and its mixer hold each other.
+  void Close();
 
  private:
   friend class MixBuffer;

@@ -1,6 +1,7 @@
 #include "platform/window/sdl.h"
 
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -126,9 +127,35 @@ shell& theShell() {
   return *s;
 }
 
+// Copies RGBA rows into rows whose 32-bit pixels read B, G, R, A (or X) in
+// memory: the layout of SDL's ARGB8888 and XRGB8888 on little-endian machines.
+void swizzleRows(const Pixels& src, int w, int h, std::uint8_t* dst, int pitch) {
+  // Per 32-bit pixel: keep G and A, exchange the bytes of R and B.
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* in = src.Pix + y * src.Stride;
+    std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(y) * pitch;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4));
+      const __m128i r = _mm_or_si128(_mm_and_si128(v, keep),
+                                     _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                                  _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), r);
+    }
+    for (; x < w; ++x) {
+      out[x * 4 + 0] = in[x * 4 + 2];
+      out[x * 4 + 1] = in[x * 4 + 1];
+      out[x * 4 + 2] = in[x * 4 + 0];
+      out[x * 4 + 3] = in[x * 4 + 3];
+    }
+  }
+}
+
 class sdlTexture : public Texture {
  public:
-  sdlTexture(Size s, SDL_Texture* t) : size_(s), tex_(t) {}
+  sdlTexture(Size s, SDL_Texture* t, bool swizzle) : size_(s), tex_(t), swizzle_(swizzle) {}
   ~sdlTexture() override {
     SDL_Texture* t = tex_;
     theShell().post([t] {
@@ -144,7 +171,17 @@ class sdlTexture : public Texture {
     const SDL_Rect r{0, 0, static_cast<int>(std::min(src.Bounds.W, size_.W)),
                      static_cast<int>(std::min(src.Bounds.H, size_.H))};
     if (r.w <= 0 || r.h <= 0) return;
-    theShell().call([&] { SDL_UpdateTexture(tex_, &r, src.Pix, static_cast<int>(src.Stride)); });
+    theShell().call([&] {
+      if (!swizzle_) {
+        SDL_UpdateTexture(tex_, &r, src.Pix, static_cast<int>(src.Stride));
+        return;
+      }
+      void* pix = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(tex_, &r, &pix, &pitch) != 0) return;
+      swizzleRows(src, r.w, r.h, static_cast<std::uint8_t*>(pix), pitch);
+      SDL_UnlockTexture(tex_);
+    });
   }
 
   SDL_Texture* tex() const { return tex_; }
@@ -152,6 +189,7 @@ class sdlTexture : public Texture {
  private:
   const Size size_;
   SDL_Texture* const tex_;  // used on the main thread only
+  const bool swizzle_;      // stored as B, G, R, A
 };
 
 class sdlWindow : public Window {
@@ -271,14 +309,25 @@ class sdlScreen : public Screen {
     }
     std::string err;
     SDL_Texture* t = nullptr;
+    bool swizzle = false;
     const bool ran = theShell().call([&] {
       shell& sh = theShell();
       if (!sh.ren) {
         err = "a texture needs a window";
         return;
       }
-      t = SDL_CreateTexture(sh.ren, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                            static_cast<int>(s.W), static_cast<int>(s.H));
+      // The renderer's own first format saves a conversion on every frame
+      // when it is one of the two layouts uploads can write directly.
+      Uint32 format = SDL_PIXELFORMAT_RGBA32;
+      SDL_RendererInfo info;
+      if (SDL_GetRendererInfo(sh.ren, &info) == 0 && info.num_texture_formats > 0 &&
+          (info.texture_formats[0] == SDL_PIXELFORMAT_ARGB8888 ||
+           info.texture_formats[0] == SDL_PIXELFORMAT_RGB888)) {
+        format = info.texture_formats[0];
+      }
+      swizzle = format != SDL_PIXELFORMAT_RGBA32;
+      t = SDL_CreateTexture(sh.ren, format, SDL_TEXTUREACCESS_STREAMING, static_cast<int>(s.W),
+                            static_cast<int>(s.H));
       if (!t) {
         err = SDL_GetError();
         return;
@@ -294,7 +343,7 @@ class sdlScreen : public Screen {
     });
     if (!ran) return vorn::Fail("window shell has ended");
     if (!t) return vorn::Fail(err);
-    return std::make_shared<sdlTexture>(s, t);
+    return std::make_shared<sdlTexture>(s, t, swizzle);
   }
 };
 

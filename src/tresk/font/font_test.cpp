@@ -35,6 +35,15 @@ std::optional<vorn::Error> outcome(const audio::PlayHandoff& h) {
   return *h->Recv();
 }
 
+// Resident memory of the process; under AddressSanitizer freed memory stays
+// in quarantine, so a flat figure cannot be expected there (its leak check
+// covers the case instead).
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kMeasurableMemory = false;
+#else
+constexpr bool kMeasurableMemory = true;
+#endif
+
 std::size_t residentBytes() {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0, resident = 0;
@@ -103,6 +112,7 @@ TEST(Audio, ManyPlaysKeepMemoryFlat) {
     ASSERT_FALSE(outcome(a.Play()).has_value());
     device().Render(4410);
   };
+  if (!kMeasurableMemory) GTEST_SKIP() << "memory held in quarantine";
   for (int i = 0; i < 200; ++i) playOnce();
   const std::size_t before = residentBytes();
   for (int i = 0; i < 10000; ++i) playOnce();

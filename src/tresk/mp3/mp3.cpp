@@ -2,7 +2,7 @@
 
 #include <mpg123.h>
 
-#include <iterator>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,8 +32,6 @@ vorn::Result<audio::Encoding> Decode(std::istream& in) {
   static std::once_flag initOnce;
   std::call_once(initOnce, [] { mpg123_init(); });
 
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
   int code = MPG123_OK;
   Handle d;
   d.h = mpg123_new(nullptr, &code);
@@ -48,19 +46,38 @@ vorn::Result<audio::Encoding> Decode(std::istream& in) {
     mpg123_format(d.h, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
   }
   if ((code = mpg123_open_feed(d.h)) != MPG123_OK) return std::unexpected(decoderError(d.h, code));
-  if ((code = mpg123_feed(d.h, bytes.data(), bytes.size())) != MPG123_OK) {
-    return std::unexpected(decoderError(d.h, code));
+  std::vector<unsigned char> input;
+  for (char block[1 << 16]; in.read(block, sizeof block) || in.gcount() > 0;) {
+    input.insert(input.end(), block, block + in.gcount());
   }
+  // With the size known the decoder can estimate the length, so the output
+  // is allocated once.
+  mpg123_set_filesize(d.h, static_cast<off_t>(input.size()));
 
   audio::Encoding enc;
   enc.Channels = 2;
   enc.Bits = 16;
   bool formatKnown = false;
-  std::vector<unsigned char> chunk(1 << 16);
+  // The input is fed in pieces as the decoder asks for them: handing it
+  // the whole file at once makes it shift the rest of its input after
+  // every frame.
+  constexpr std::size_t kPiece = 1 << 14;
+  std::size_t fed = 0;
   for (;;) {
+    off_t frameNum = 0;
+    unsigned char* audio = nullptr;
     std::size_t done = 0;
-    code = mpg123_read(d.h, chunk.data(), chunk.size(), &done);
-    enc.Data.insert(enc.Data.end(), chunk.begin(), chunk.begin() + static_cast<long>(done));
+    code = mpg123_decode_frame(d.h, &frameNum, &audio, &done);
+    if (done > 0) enc.Data.insert(enc.Data.end(), audio, audio + done);
+    if (code == MPG123_NEED_MORE) {
+      if (fed == input.size()) break;
+      const std::size_t n = std::min(kPiece, input.size() - fed);
+      if ((code = mpg123_feed(d.h, input.data() + fed, n)) != MPG123_OK) {
+        return std::unexpected(decoderError(d.h, code));
+      }
+      fed += n;
+      continue;
+    }
     if (code == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0;
@@ -68,10 +85,13 @@ vorn::Result<audio::Encoding> Decode(std::istream& in) {
       mpg123_getformat(d.h, &rate, &channels, &encoding);
       enc.SampleRate = static_cast<std::uint32_t>(rate);
       formatKnown = true;
+      if (const off_t samples = mpg123_length(d.h); samples > 0) {
+        enc.Data.reserve(static_cast<std::size_t>(samples) * 4 + (1 << 16));
+      }
       continue;
     }
     if (code == MPG123_OK) continue;
-    if (code == MPG123_NEED_MORE || code == MPG123_DONE) break;
+    if (code == MPG123_DONE) break;
     return std::unexpected(decoderError(d.h, code));
   }
   if (!formatKnown) return vorn::Fail("mp3: no MPEG audio frames found");

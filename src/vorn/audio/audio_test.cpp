@@ -19,6 +19,15 @@ std::optional<Error> outcome(const tresk::audio::PlayHandoff& h) {
   return *h->Recv();
 }
 
+// Resident memory of the process; under AddressSanitizer freed memory stays
+// in quarantine, so a flat figure cannot be expected there (its leak check
+// covers the case instead).
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kMeasurableMemory = false;
+#else
+constexpr bool kMeasurableMemory = true;
+#endif
+
 std::size_t residentBytes() {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0, resident = 0;
@@ -211,6 +220,7 @@ TEST_F(AudioTest, ManyPositionalPlaysKeepMemoryFlat) {
     ASSERT_FALSE(outcome(s->Play()).has_value());
     Device().Render(4410);
   };
+  if (!kMeasurableMemory) GTEST_SKIP() << "memory held in quarantine";
   for (int i = 0; i < 200; ++i) playOnce();
   const std::size_t before = residentBytes();
   for (int i = 0; i < 10000; ++i) playOnce();

@@ -292,8 +292,9 @@ struct Stacks {
   }
 };
 
+// Never destroyed: the draw loop may still draw while the process exits.
 Stacks& stacks() {
-  static Stacks s;
+  static Stacks& s = *new Stacks;
   return s;
 }
 
@@ -303,7 +304,7 @@ struct DebugMap {
 };
 
 DebugMap& debugMap() {
-  static DebugMap d;
+  static DebugMap& d = *new DebugMap;
   return d;
 }
 

@@ -8,7 +8,7 @@
 
 namespace vorn::timing {
 
-task::ClearSignal ClearDelayCh;
+task::ClearSignal& ClearDelayCh = *new task::ClearSignal;
 
 void DoAfter(std::chrono::nanoseconds d, const std::function<void()>& f) {
   task::Select sel;

@@ -25,7 +25,8 @@ inline constexpr double nanoPerSecond = 1e9;
 // The clear-delays signal. At scene end the scene loop broadcasts on it: every
 // task waiting on it at that moment (delayed calls, sound channels, timed game
 // tasks) ends; a task that starts waiting afterwards is not affected.
-extern task::ClearSignal ClearDelayCh;
+// Never destroyed: tasks may still wait on it while the process exits.
+extern task::ClearSignal& ClearDelayCh;
 
 // Waits on the calling task for d, then calls f there; returns without
 // calling f when ClearDelayCh is broadcast first. A delay of zero or less

@@ -1,0 +1,375 @@
+#include "vorn/render/loader.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "vorn/dlog/dlog.h"
+#include "vorn/fileutil/fileutil.h"
+
+namespace vorn::render {
+
+namespace {
+
+struct caches {
+  std::mutex loadLock;  // guards both maps
+  std::unordered_map<std::string, ImagePtr> loadedImages;
+  std::unordered_map<std::string, std::shared_ptr<const Sheet>> loadedSheets;
+};
+
+// Never destroyed: loads may still run on tasks while the process exits.
+caches& cache() {
+  static caches* c = new caches();
+  return *c;
+}
+
+std::string startDir() {
+  std::error_code ec;
+  const std::filesystem::path wd = std::filesystem::current_path(ec);
+  if (ec) return (std::filesystem::path("assets") / "images").string();
+  return (wd / "assets" / "images").string();
+}
+
+const std::string dir = startDir();
+
+std::string join(const std::string& a, const std::string& b) {
+  return (std::filesystem::path(a) / b).string();
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+enum class format { png, jpeg, gif };
+
+std::optional<format> formatOf(std::string_view name) {
+  if (name.size() < 4) return std::nullopt;
+  const std::string_view last = name.substr(name.size() - 4);
+  if (last == ".png") return format::png;
+  if (last == ".jpg" || last == "jpeg") return format::jpeg;
+  if (last == ".gif") return format::gif;
+  return std::nullopt;
+}
+
+// The decoder is the one the name chose: data of another format is refused
+// as the chosen decoder would refuse it.
+Result<void> checkSignature(format f, const fileutil::Bytes& b) {
+  auto starts = [&](std::string_view sig) {
+    return b.size() >= sig.size() && std::memcmp(b.data(), sig.data(), sig.size()) == 0;
+  };
+  switch (f) {
+    case format::png:
+      if (!starts("\x89PNG\r\n\x1a\n")) return Fail("png: invalid format: not a PNG file");
+      break;
+    case format::jpeg:
+      if (!starts("\xff\xd8")) return Fail("invalid JPEG format: missing SOI marker");
+      break;
+    case format::gif:
+      if (!starts("GIF87a") && !starts("GIF89a")) return Fail("gif: can't recognize format");
+      break;
+  }
+  return {};
+}
+
+// Decodes to straight 8-bit RGBA and converts to premultiplied.
+Result<ImagePtr> decode(format f, const fileutil::Bytes& bytes) {
+  if (auto ok = checkSignature(f, bytes); !ok) return std::unexpected(ok.error());
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    return Fail("image file too large");
+  }
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+  if (px == nullptr) return Fail(std::string("image decode failed: ") + stbi_failure_reason());
+  auto img = std::make_shared<Image>(w, h);
+  for (int y = 0; y < h; ++y) {
+    const stbi_uc* src = px + static_cast<std::size_t>(y) * w * 4;
+    std::uint8_t* dst = img->Pix() + img->PixOffset(0, y);
+    for (int x = 0; x < w; ++x, src += 4, dst += 4) {
+      const auto p = Color::NRGBA(src[0], src[1], src[2], src[3]).Store();
+      std::copy(p.begin(), p.end(), dst);
+    }
+  }
+  stbi_image_free(px);
+  return img;
+}
+
+Result<fileutil::Bytes> readAll(const std::string& path) {
+  auto f = fileutil::Open(path);
+  if (!f) return std::unexpected(f.error());
+  fileutil::Bytes bytes;
+  char chunk[16384];
+  while ((*f)->read(chunk, sizeof chunk) || (*f)->gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + (*f)->gcount());
+  }
+  if (auto closed = (*f)->Close(); !closed) dlog::Error(closed.error());
+  return bytes;
+}
+
+// Decimal digits only, saturating at the largest int64.
+std::int64_t parseDecimal(std::string_view s) {
+  std::int64_t v = 0;
+  constexpr std::int64_t maxV = std::numeric_limits<std::int64_t>::max();
+  for (char c : s) {
+    const int d = c - '0';
+    if (v > (maxV - d) / 10) return maxV;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "^\d+$"
+bool regexpSingleNumber(std::string_view s) {
+  return allDigits(s);
+}
+
+// "^\d+x\d+$"
+bool regexpTwoNumbers(std::string_view s) {
+  const auto x = s.find('x');
+  return x != std::string_view::npos && allDigits(s.substr(0, x)) && allDigits(s.substr(x + 1));
+}
+
+std::pair<std::int64_t, std::int64_t> splitTwoNumbers(std::string_view s) {
+  const auto x = s.find('x');
+  const std::string_view a = s.substr(0, x), b = s.substr(x + 1);
+  dlog::Verb("Extracted dimensions: ", a, b);
+  return {parseDecimal(a), parseDecimal(b)};
+}
+
+std::shared_ptr<const Sheet> cachedSheet(const std::string& fileName) {
+  std::lock_guard lk(cache().loadLock);
+  auto it = cache().loadedSheets.find(fileName);
+  return it == cache().loadedSheets.end() ? nullptr : it->second;
+}
+
+ImagePtr cachedImage(const std::string& fileName) {
+  std::lock_guard lk(cache().loadLock);
+  auto it = cache().loadedImages.find(fileName);
+  return it == cache().loadedImages.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+const std::string& ImageDir() {
+  return dir;
+}
+
+Result<ImagePtr> loadImage(const std::string& directory, const std::string& fileName) {
+  std::lock_guard lk(cache().loadLock);
+  if (auto it = cache().loadedImages.find(fileName); it != cache().loadedImages.end()) {
+    return it->second;
+  }
+  const auto f = formatOf(fileName);
+  if (!f) return Fail("No image decoder for file ending of " + fileName);
+  auto bytes = readAll(join(directory, fileName));
+  if (!bytes) return std::unexpected(bytes.error());
+  auto img = decode(*f, *bytes);
+  if (!img) return img;
+  cache().loadedImages.emplace(fileName, *img);
+  dlog::Verb("Loaded filename: ", fileName);
+  return img;
+}
+
+std::shared_ptr<Sprite> LoadSprite(const std::string& fileName) {
+  auto img = loadImage(dir, fileName);
+  if (!img) {
+    dlog::Error(img.error());
+    return nullptr;
+  }
+  return NewSprite(0, 0, *img);
+}
+
+Image subImage(const Image& img, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+  Image out(w, h);
+  const Rect want{x, y, x + out.Bounds().MaxX, y + out.Bounds().MaxY};
+  const Rect src = want.Intersect(img.Bounds());
+  if (src.Empty()) return out;
+  const std::size_t rowBytes = static_cast<std::size_t>(src.Dx()) * 4;
+  for (std::int64_t sy = src.MinY; sy < src.MaxY; ++sy) {
+    std::memcpy(out.Pix() + out.PixOffset(src.MinX - x, sy - y),
+                img.Pix() + img.PixOffset(src.MinX, sy), rowBytes);
+  }
+  return out;
+}
+
+Result<std::shared_ptr<const Sheet>> LoadSheet(const std::string& directory,
+                                               const std::string& fileName, std::int64_t w,
+                                               std::int64_t h, std::int64_t pad) {
+  ImagePtr img = cachedImage(fileName);
+  if (!img) {
+    dlog::Verb("Missing file in loaded images: ", fileName);
+    auto loaded = loadImage(directory, fileName);
+    if (!loaded) return std::unexpected(loaded.error());
+    img = *loaded;
+  }
+  if (auto s = cachedSheet(fileName)) return s;
+
+  dlog::Verb("Loading sheet: ", fileName);
+  const std::int64_t W = img->Bounds().MaxX, H = img->Bounds().MaxY;
+  bool valid = w >= 1 && h >= 1;
+  std::int64_t columns = 0, rows = 0;
+  if (valid) {
+    columns = W / w;
+    rows = H / h;
+    const std::int64_t padW = pad != 0 ? (W % w) / pad : columns - 1;
+    const std::int64_t padH = pad != 0 ? (H % h) / pad : rows - 1;
+    valid = columns >= 1 && rows >= 1 && padW == columns - 1 && padH == rows - 1;
+  }
+  if (!valid) {
+    dlog::Error("Bad dimensions given to load sheet");
+    return Fail("Bad dimensions given to load sheet");
+  }
+
+  auto sheet = std::make_shared<Sheet>(static_cast<std::size_t>(columns));
+  for (std::int64_t i = 0; i < columns; ++i) {
+    auto& col = (*sheet)[static_cast<std::size_t>(i)];
+    col.reserve(static_cast<std::size_t>(rows));
+    for (std::int64_t j = 0; j < rows; ++j) {
+      col.push_back(std::make_shared<Image>(subImage(*img, i * (w + pad), j * (h + pad), w, h)));
+    }
+  }
+  dlog::Verb("Loaded sheet into map");
+  std::lock_guard lk(cache().loadLock);
+  // A cut made meanwhile by another task stays; this one is dropped.
+  return cache().loadedSheets.emplace(fileName, std::move(sheet)).first->second;
+}
+
+std::size_t SpriteSheet::Rows(std::int64_t col) const {
+  if (col < 0 || static_cast<std::size_t>(col) >= cols_.size()) return 0;
+  return cols_[static_cast<std::size_t>(col)].size();
+}
+
+std::shared_ptr<Sprite> SpriteSheet::At(std::int64_t col, std::int64_t row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= Rows(col)) {
+    dlog::Error("Sheet has no frame at column ", col, " row ", row);
+    return nullptr;
+  }
+  return cols_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+}
+
+SpriteSheet GetSheet(const std::string& fileName) {
+  dlog::Verb("Sheet cache lookup: ", fileName, cachedSheet(fileName) != nullptr);
+  auto sheet = LoadSheet(dir, fileName, 0, 0, 0);
+  if (!sheet) {
+    dlog::Error("No sheet was cut for ", fileName);
+    return SpriteSheet();
+  }
+  std::vector<std::vector<std::shared_ptr<Sprite>>> cols;
+  cols.reserve((*sheet)->size());
+  for (const auto& col : **sheet) {
+    auto& out = cols.emplace_back();
+    out.reserve(col.size());
+    for (const ImagePtr& frame : col) out.push_back(NewSprite(0, 0, frame));
+  }
+  return SpriteSheet(std::move(cols));
+}
+
+Result<std::shared_ptr<Sprite>> ParseSubSprite(const std::string& fileName, std::int64_t x,
+                                               std::int64_t y, std::int64_t w, std::int64_t h,
+                                               std::int64_t pad) {
+  auto sheet = LoadSheet(dir, fileName, w, h, pad);
+  if (!sheet) return std::unexpected(sheet.error());
+  const Sheet& s = **sheet;
+  if (x < 0 || y < 0 || static_cast<std::size_t>(x) >= s.size() ||
+      static_cast<std::size_t>(y) >= s[static_cast<std::size_t>(x)].size()) {
+    return Fail("Sub sprite outside the sheet " + fileName);
+  }
+  return NewSprite(0, 0, s[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]);
+}
+
+Result<void> BatchLoad(const std::string& baseFolder) {
+  auto entries = fileutil::ReadDir(baseFolder);
+  if (!entries) {
+    dlog::Error(entries.error());
+    return std::unexpected(entries.error());
+  }
+
+  std::unordered_map<std::string, std::string> aliases;
+  if (auto aliasFile = fileutil::ReadFile(join(baseFolder, "alias.json"))) {
+    nlohmann::json parsed;
+    try {
+      parsed = nlohmann::json::parse(aliasFile->begin(), aliasFile->end());
+    } catch (const nlohmann::json::exception& e) {
+      dlog::Error("Alias file unparseable: ", e.what());
+    }
+    if (!parsed.is_null() && !parsed.is_object()) {
+      dlog::Error("Alias file unparseable: ", "not a JSON object");
+    } else if (parsed.is_object()) {
+      for (const auto& [k, v] : parsed.items()) {
+        if (v.is_string()) aliases.emplace(k, v.get<std::string>());
+      }
+    }
+  }
+
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    const fileutil::FileInfo& folder = (*entries)[i];
+    dlog::Verb("folder ", i, folder.Name());
+    if (!folder.IsDir()) {
+      dlog::Verb("Not Folder");
+      continue;
+    }
+    const std::string& name = folder.Name();
+    std::int64_t w = 0, h = 0;
+    if (name == "raw") {
+      // whole images
+    } else if (regexpTwoNumbers(name)) {
+      std::tie(w, h) = splitTwoNumbers(name);
+    } else if (regexpSingleNumber(name)) {
+      w = h = parseDecimal(name);
+    } else {
+      auto alias = aliases.find(name);
+      if (alias == aliases.end()) return Fail("Alias name not found in alias file");
+      if (regexpTwoNumbers(alias->second)) {
+        std::tie(w, h) = splitTwoNumbers(alias->second);
+      } else if (regexpSingleNumber(alias->second)) {
+        w = h = parseDecimal(alias->second);
+      } else {
+        return Fail("Alias value not parseable as a frame width and height pair");
+      }
+    }
+
+    auto files = fileutil::ReadDir(join(baseFolder, name));
+    if (!files) continue;
+    for (const fileutil::FileInfo& file : *files) {
+      if (file.IsDir()) continue;
+      if (!endsWith(file.Name(), ".png")) {
+        dlog::Error("Unsupported file ending for batchLoad: ", file.Name());
+        continue;
+      }
+      dlog::Verb("loading file ", file.Name());
+      const std::string key = join(name, file.Name());
+      auto img = loadImage(baseFolder, key);
+      if (!img) {
+        dlog::Error(img.error());
+        continue;
+      }
+      const std::int64_t W = (*img)->Bounds().MaxX, H = (*img)->Bounds().MaxY;
+      dlog::Verb("buffer: ", W, H, " frame: ", w, h);
+      if (w == 0 || h == 0) continue;
+      if (W < w || H < h) {
+        dlog::Error("File ", file.Name(), " in folder", name,
+                    " is too small for these folder dimensions");
+        return Fail("File in folder is too small for these folder dimensions");
+      }
+      if (w != W || h != H) {
+        dlog::Verb("Loading as sprite sheet");
+        if (auto s = LoadSheet(baseFolder, key, w, h, defaultPad); !s) dlog::Error(s.error());
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace vorn::render

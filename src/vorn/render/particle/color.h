@@ -1,0 +1,141 @@
+// Colour and gradient particles: a shape filled with one colour that blends
+// from a start to an end colour over the particle's life, or with a gradient
+// between two such colours. Colours are 16-bit premultiplied; each particle
+// draws its random colours and its size once, when it is made, and builds its
+// picture anew at every draw.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "vorn/render/particle/particle.h"
+#include "vorn/render/primitives.h"
+#include "vorn/shape/shape.h"
+
+namespace vorn::render::particle {
+
+// The kind settings the options reach (see options.h).
+class Colorable {
+ public:
+  virtual ~Colorable() = default;
+  virtual void SetEndColor(render::Color c, render::Color spread) = 0;
+  virtual void SetStartColor(render::Color c, render::Color spread) = 0;
+};
+
+class Colorable2 {
+ public:
+  virtual ~Colorable2() = default;
+  virtual void SetEndColor2(render::Color c, render::Color spread) = 0;
+  virtual void SetStartColor2(render::Color c, render::Color spread) = 0;
+};
+
+class Sizeable {
+ public:
+  virtual ~Sizeable() = default;
+  virtual void SetSize(IntRange size) = 0;
+};
+
+class Shapeable {
+ public:
+  virtual ~Shapeable() = default;
+  // s must outlive the generator (the shapes of vorn/shape are globals).
+  virtual void SetShape(const shape::Shape& s) = 0;
+};
+
+class Progresses {
+ public:
+  virtual ~Progresses() = default;
+  virtual void SetProgress(progressFunction pf) = 0;
+};
+
+// Per channel (R, G, B, A): the channel of c plus a uniform value in
+// [-s, s) (s the channel of spread) rounded half away from zero, held to
+// 0..65535. Draws four numbers from the process-wide generator.
+render::Color RandColor(render::Color c, render::Color spread);
+
+// Colours (default transparent, no spread), Size (default 1) and Shape
+// (default Square).
+class ColorGenerator : public Emitter, public Colorable, public Sizeable, public Shapeable {
+ public:
+  ColorGenerator();
+
+  std::shared_ptr<Source> Generate(std::int64_t level) override;
+  // Random start colour, random end colour, then the size.
+  std::shared_ptr<Particle> GenerateParticle(const BaseParticle& b) override;
+  // Each particle's own size.
+  ParticleSize GetParticleSize() const override { return {0, 0, true}; }
+
+  void SetEndColor(render::Color c, render::Color spread) override;
+  void SetStartColor(render::Color c, render::Color spread) override;
+  void SetSize(IntRange size) override;
+  void SetShape(const shape::Shape& s) override;
+  const shape::Shape& GetShape() const;
+
+ protected:
+  render::Color startColor_, startColorRand_, endColor_, endColorRand_;
+  IntRange size_;
+  const shape::Shape* shape_;
+};
+
+// A square of size x size pixels, centred on the particle's position, whose
+// pixels inside the generator's shape take the colour of the particle's
+// progress: the start colour at birth, the end colour when its life has run out.
+class ColorParticle : public BaseParticle {
+ public:
+  ColorParticle(const BaseParticle& b, render::Color start, render::Color end, std::int64_t size);
+
+  // gen must be a colour generator; with another kind nothing is drawn.
+  void DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) override;
+  Dims GetDims() const override { return {size_, size_}; }
+  // The square's top-left corner.
+  physics::Vector GetPos() const override;
+
+  render::Color StartColor() const { return startColor_; }
+  render::Color EndColor() const { return endColor_; }
+  std::int64_t Size() const { return size_; }
+
+ protected:
+  // The square's top-left pixel for a draw at the offset.
+  std::pair<std::int64_t, std::int64_t> corner(double xOff, double yOff) const;
+
+  const render::Color startColor_;
+  const render::Color endColor_;
+  const std::int64_t size_;
+};
+
+// A colour generator with second start and end colours and a progress
+// function (default HorizontalProgress).
+class GradientGenerator : public ColorGenerator, public Colorable2, public Progresses {
+ public:
+  GradientGenerator();
+
+  // Random start, end, size, start2, end2, in that order.
+  std::shared_ptr<Particle> GenerateParticle(const BaseParticle& b) override;
+
+  void SetEndColor2(render::Color c, render::Color spread) override;
+  void SetStartColor2(render::Color c, render::Color spread) override;
+  void SetProgress(progressFunction pf) override;
+  std::shared_ptr<const progressFunction> GetProgress() const;
+
+ private:
+  render::Color startColor2_, startColor2Rand_, endColor2_, endColor2Rand_;
+  std::shared_ptr<const progressFunction> progress_;
+};
+
+// Colour one runs from the end colour at birth to the start colour at the
+// end of life, colour two likewise; each pixel inside the shape takes the
+// gradient between them at the progress function's value.
+class GradientParticle : public ColorParticle {
+ public:
+  GradientParticle(const BaseParticle& b, render::Color start, render::Color end, std::int64_t size,
+                   render::Color start2, render::Color end2);
+
+  // gen must be a gradient generator; with another kind nothing is drawn.
+  void DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) override;
+
+ private:
+  const render::Color startColor2_;
+  const render::Color endColor2_;
+};
+
+}  // namespace vorn::render::particle

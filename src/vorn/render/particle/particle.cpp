@@ -1,0 +1,83 @@
+#include "vorn/render/particle/particle.h"
+
+#include "vorn/render/particle/source.h"
+
+namespace vorn::render::particle {
+
+BaseParticle::BaseParticle(std::weak_ptr<Source> src, physics::Vector pos, physics::Vector vel,
+                           double life, std::int64_t pID)
+    : LayeredPoint(std::move(pos), 0),
+      Life(life),
+      src_(std::move(src)),
+      vel_(std::move(vel)),
+      totalLife_(life),
+      pID_(pID) {}
+
+BaseParticle::BaseParticle(const BaseParticle& o)
+    : Renderable(o),
+      Particle(o),
+      LayeredPoint(o),
+      Life(o.Life.load()),
+      src_(o.src_),
+      vel_(o.vel_),
+      totalLife_(o.totalLife_),
+      pID_(o.pID_) {}
+
+void BaseParticle::Draw(Image& buff) {
+  DrawOffset(buff, 0, 0);
+}
+
+void BaseParticle::DrawOffset(Image& buff, double xOff, double yOff) {
+  const auto src = Src();
+  if (!src) return;
+  const auto gen = src->GetGenerator();
+  if (gen) DrawOffsetGen(*gen, buff, xOff, yOff);
+}
+
+FloatRange FloatConstant(double v) {
+  return std::make_shared<dorva::floatrange::Constant>(v);
+}
+
+BaseGenerator::BaseGenerator()
+    : Position(physics::NewVector(0, 0)),
+      NewPerFrame(FloatConstant(1)),
+      LifeSpan(FloatConstant(60)),
+      Angle(FloatConstant(0)),
+      Speed(FloatConstant(1)),
+      Spread(physics::NewVector(0, 0)),
+      Duration(dorva::intrange::NewInfinite()),
+      Gravity(physics::NewVector(0, 0)),
+      SpeedDecay(physics::NewVector(0, 0)),
+      LayerFunc([](const physics::Vector&) -> std::int64_t { return 1; }) {}
+
+BaseGenerator Emitter::GetBaseGenerator() const {
+  std::lock_guard lock(mu_);
+  return base_;
+}
+
+void Emitter::ChangeBaseGenerator(const std::function<void(BaseGenerator&)>& change) {
+  std::lock_guard lock(mu_);
+  change(base_);
+}
+
+std::pair<double, double> Emitter::GetPos() const {
+  std::lock_guard lock(mu_);
+  return {base_.Position.X(), base_.Position.Y()};
+}
+
+void Emitter::SetPos(double x, double y) {
+  std::lock_guard lock(mu_);
+  base_.Position.SetPos(x, y);
+}
+
+void Emitter::ShiftX(double dx) {
+  std::lock_guard lock(mu_);
+  base_.Position.ShiftX(dx);
+}
+
+void Emitter::ShiftY(double dy) {
+  std::lock_guard lock(mu_);
+  base_.Position.ShiftY(dy);
+}
+
+}  // namespace vorn::render::particle

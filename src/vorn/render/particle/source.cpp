@@ -1,0 +1,286 @@
+#include "vorn/render/particle/source.h"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "task/spawn.h"
+#include "vorn/alg/numeric.h"
+#include "vorn/alg/random.h"
+#include "vorn/event/bus.h"
+#include "vorn/render/drawstack.h"
+#include "vorn/render/particle/collision.h"
+#include "vorn/timing/timing.h"
+
+namespace vorn::render::particle {
+
+namespace {
+
+// The block allocator: which source holds which block of particle ids. A
+// block counts as held while the entity list still has its source under the
+// recorded id; a scene's end therefore frees every block at once. One lock
+// keeps each answer with its own caller.
+class blockAllocator {
+ public:
+  // The lowest free block, now held by src under id.
+  std::int64_t take(event::CID id, const std::shared_ptr<Source>& src) {
+    std::lock_guard lock(mu_);
+    std::int64_t c = 0;
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+      if (!live(it->second)) {
+        it = blocks_.erase(it);
+        continue;
+      }
+      if (it->first != c) break;
+      ++c;
+      ++it;
+    }
+    blocks_[c] = holder{id, src};
+    return c;
+  }
+
+  // Frees block i when src holds it.
+  void free(std::int64_t i, const Source* src) {
+    std::lock_guard lock(mu_);
+    const auto it = blocks_.find(i);
+    if (it != blocks_.end() && it->second.src.lock().get() == src) blocks_.erase(it);
+  }
+
+  // The running source holding block i, or null.
+  std::shared_ptr<Source> owner(std::int64_t i) {
+    std::lock_guard lock(mu_);
+    const auto it = blocks_.find(i);
+    if (it == blocks_.end() || !live(it->second)) return nullptr;
+    return it->second.src.lock();
+  }
+
+ private:
+  struct holder {
+    event::CID id;
+    std::weak_ptr<Source> src;
+  };
+
+  static bool live(const holder& h) {
+    const auto src = h.src.lock();
+    return src && h.id.E().get() == src.get();
+  }
+
+  std::mutex mu_;
+  std::map<std::int64_t, holder> blocks_;
+};
+
+// Made once and never destroyed: sources may still end while the process exits.
+blockAllocator& allocator() {
+  static auto* a = new blockAllocator;
+  return *a;
+}
+
+std::shared_ptr<Source> sourceOf(event::CID id) {
+  return std::dynamic_pointer_cast<Source>(id.E());
+}
+
+// A coordinate snapped to 0 below 0.001 in magnitude, as vector arithmetic does.
+double snap(double v) {
+  return std::abs(v) < 0.001 ? 0 : v;
+}
+
+// Multiplies one velocity axis by its decay factor; a slow axis stops.
+void decay(const physics::Vector& vel, double factor, bool xAxis) {
+  auto [vx, vy] = vel.GetPos();
+  double& v = xAxis ? vx : vy;
+  v *= factor;
+  vx = snap(vx);
+  vy = snap(vy);
+  if (std::abs(v) < 0.2) v = 0;
+  physics::Vector(vel).SetPos(vx, vy);
+}
+
+// Uniform in [-s, s).
+double fromSpread(double s) {
+  return alg::Uniform() * 2 * s - s;
+}
+
+}  // namespace
+
+Source::Source(std::shared_ptr<Generator> gen, std::int64_t stackLevel)
+    : gen_(std::move(gen)), stackLevel_(stackLevel), particles_(BlockSize) {}
+
+event::CID Source::Init() {
+  auto self = std::static_pointer_cast<Source>(shared_from_this());
+  const event::CID id = event::NextID(self);
+  cid_.store(id);
+  pIDBlock_.store(allocator().take(id, self));
+  id.Bind(rotateParticles, "EnterFrame");
+
+  const auto gen = GetGenerator();
+  const auto duration = gen->GetBaseGenerator().Duration;
+  if (duration && !dynamic_cast<const dorva::intrange::Infinite*>(duration.get())) {
+    std::weak_ptr<Source> weak = self;
+    task::Spawn([weak, duration] {
+      timing::DoAfter(std::chrono::milliseconds(duration->Poll()), [weak] {
+        if (const auto s = weak.lock()) s->Stop();
+      });
+    });
+  }
+  return id;
+}
+
+std::int64_t Source::Layer(const physics::Vector& pos) const {
+  return GetGenerator()->GetBaseGenerator().LayerFunc(pos);
+}
+
+void Source::Stop() {
+  const event::CID id = GetCID();
+  if (id == 0 || Ended()) return;
+  id.UnbindAllAndRebind({clearParticles}, {"EnterFrame"});
+}
+
+void Source::ShiftX(double dx) {
+  GetGenerator()->ShiftX(dx);
+}
+
+void Source::ShiftY(double dy) {
+  GetGenerator()->ShiftY(dy);
+}
+
+void Source::SetPos(double x, double y) {
+  GetGenerator()->SetPos(x, y);
+}
+
+void Source::SetEndFunc(std::function<void()> f) {
+  std::lock_guard lock(slotMu_);
+  endFunc_ = std::move(f);
+}
+
+std::shared_ptr<Particle> Source::GetParticle(std::int64_t slot) const {
+  if (slot < 0 || slot >= BlockSize) return nullptr;
+  std::lock_guard lock(slotMu_);
+  return particles_[static_cast<std::size_t>(slot)];
+}
+
+bool Source::frame(const std::function<void()>& fn) {
+  if (busy_.exchange(true, std::memory_order_acquire)) return false;
+  fn();
+  busy_.store(false, std::memory_order_release);
+  return true;
+}
+
+std::int64_t Source::rotateParticles(event::CID id, const std::any&) {
+  const auto src = sourceOf(id);
+  if (!src || src->paused_.load()) return event::ResultKeep;
+  src->frame([&] {
+    const auto gen = src->GetGenerator();
+    const BaseGenerator s = gen->GetBaseGenerator();
+    src->cycleParticles(s, *gen);
+    src->addParticles(s, *gen);
+  });
+  return event::ResultKeep;
+}
+
+std::int64_t Source::clearParticles(event::CID id, const std::any&) {
+  const auto src = sourceOf(id);
+  if (!src || src->paused_.load()) return event::ResultKeep;
+  bool occupied = true;
+  const bool ran = src->frame([&] {
+    const auto gen = src->GetGenerator();
+    occupied = src->cycleParticles(gen->GetBaseGenerator(), *gen);
+  });
+  if (!ran || occupied || src->ended_.exchange(true)) return event::ResultKeep;
+  std::function<void()> end;
+  {
+    std::lock_guard lock(src->slotMu_);
+    end = src->endFunc_;
+  }
+  if (end) end();
+  event::DropEntity(id);
+  allocator().free(src->PIDBlock(), src.get());
+  return event::ResultUnbindEvent;
+}
+
+bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
+  bool occupied = false;
+  const std::int64_t n = nextPID_.load(std::memory_order_relaxed);
+  for (std::int64_t i = 0; i < n; ++i) {
+    // Only the frame writes slots, and frames never overlap: no lock needed.
+    const std::shared_ptr<Particle> p = particles_[static_cast<std::size_t>(i)];
+    BaseParticle& b = p->GetBaseParticle();
+    const double life = b.Life.load();
+    if (life == FreeLife) continue;
+    occupied = true;
+    if (life > 0) {
+      b.Life.fetch_sub(1);
+      const physics::Vector vel = b.Vel();
+      if (s.Rotation) physics::Vector(vel).Rotate(s.Rotation->Poll());
+      if (const double fx = s.SpeedDecay.X(); fx != 0) decay(vel, fx, true);
+      if (const double fy = s.SpeedDecay.Y(); fy != 0) decay(vel, fy, false);
+      physics::Vector(vel).Add(s.Gravity);
+      const physics::Vector pos = b.Vec();
+      physics::Vector(pos).Add(vel);
+      b.SetLayer(s.LayerFunc(pos));
+      p->Cycle(gen);
+      continue;
+    }
+    p->UnDraw();
+    if (s.EndFunc && life > EndingLife) s.EndFunc(*p);
+    b.Life.store(FreeLife);
+    recycled_.push_back(i);
+  }
+  return occupied;
+}
+
+BaseParticle Source::prepare(const BaseGenerator& s, std::int64_t pID) {
+  const double a = s.Angle->Poll() * std::numbers::pi / 180;
+  const double v = s.Speed->Poll();
+  const double life = s.LifeSpan->Poll();
+  const double xo = fromSpread(s.Spread.X());
+  const double yo = fromSpread(s.Spread.Y());
+  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()),
+                      physics::NewVector(s.Position.X() + xo, s.Position.Y() + yo),
+                      physics::NewVector(-std::cos(a) * v, -std::sin(a) * v), life, pID);
+}
+
+void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s) {
+  p->SetLayer(s.LayerFunc(p->GetBaseParticle().Vec()));
+  {
+    std::lock_guard lock(slotMu_);
+    particles_[static_cast<std::size_t>(slot)] = p;
+  }
+  (void)render::Draw(std::move(p), stackLevel_);
+}
+
+void Source::addParticles(const BaseGenerator& s, Generator& gen) {
+  const std::int64_t n = alg::TruncToInt64(s.NewPerFrame->Poll());
+  const auto r = static_cast<std::int64_t>(recycled_.size());
+  std::int64_t added = 0;
+  const std::int64_t block = PIDBlock();
+  // Reused slots keep their particle id; the particle that ended there is
+  // already undrawn and is replaced whole.
+  while (added < n && !recycled_.empty()) {
+    const std::int64_t slot = recycled_.front();
+    recycled_.pop_front();
+    place(slot, gen.GenerateParticle(prepare(s, slot + BlockSize * block)), s);
+    ++added;
+  }
+  for (std::int64_t k = 0; k < n - r; ++k) {
+    const std::int64_t slot = nextPID_.load(std::memory_order_relaxed);
+    if (slot >= BlockSize) break;
+    place(slot, gen.GenerateParticle(prepare(s, slot + BlockSize * block)), s);
+    nextPID_.store(slot + 1);
+  }
+}
+
+std::shared_ptr<Source> NewSource(std::shared_ptr<Generator> gen, std::int64_t stackLevel) {
+  auto src = std::make_shared<Source>(std::move(gen), stackLevel);
+  src->Init();
+  return src;
+}
+
+std::shared_ptr<CollisionParticle> LookupParticle(std::int64_t pID) {
+  if (pID < 0) return nullptr;
+  const auto src = allocator().owner(pID / BlockSize);
+  if (!src) return nullptr;
+  return std::dynamic_pointer_cast<CollisionParticle>(src->GetParticle(pID % BlockSize));
+}
+
+}  // namespace vorn::render::particle
