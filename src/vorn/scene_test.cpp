@@ -9,6 +9,7 @@
 #include "vorn/alg/random.h"
 #include "vorn/config.h"
 #include "vorn/console.h"
+#include "vorn/dlog/dlog.h"
 #include "vorn/event/cid.h"
 #include "vorn/init.h"
 #include "vorn/input.h"
@@ -97,19 +98,16 @@ TEST(SeedRNG, KeepsAGivenSeedAgainstLaterClockRequests) {
 
 TEST(LoadAssets, AnImageErrorSkipsTheSoundsAndLoadingStillEnds) {
   conf.BatchLoad = true;
-  int imageCalls = 0;
-  imageBatchLoad = [&](const std::string& folder) -> Result<void> {
-    ++imageCalls;
-    EXPECT_EQ(folder, "imgs/");
-    return Fail("no such folder");
-  };
+  dlog::SetDebugLevel(dlog::INFO);
   CaptureStdout();
-  loadAssets("imgs/", "no/such/audio/");
+  loadAssets("no/such/images/", "no/such/audio/");
   const std::string out = GetCapturedStdout();
-  EXPECT_EQ(imageCalls, 1);
-  EXPECT_NE(out.find("no such folder"), std::string::npos) << out;
-  EXPECT_TRUE(startupLoadCh.Fired());  // returned without anyone taking it
+  dlog::SetDebugLevel(dlog::ERROR);
   conf.BatchLoad = false;
+  EXPECT_NE(out.find("Loading Images"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Loading Audio"), std::string::npos) << out;
+  EXPECT_NE(out.find("Startup load signal sent"), std::string::npos) << out;
+  EXPECT_TRUE(startupLoadCh.Fired());  // returned without anyone taking it
 }
 
 class ConsoleTest : public ::testing::Test {
