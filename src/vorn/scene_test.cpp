@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "vorn/alg/random.h"
+#include "vorn/collision/tree.h"
 #include "vorn/config.h"
 #include "vorn/console.h"
 #include "vorn/dlog/dlog.h"
 #include "vorn/event/cid.h"
 #include "vorn/init.h"
 #include "vorn/input.h"
+#include "vorn/mouse/mouse.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/mods.h"
 #include "vorn/render/sprite.h"
@@ -191,6 +193,33 @@ TEST_F(ConsoleTest, ViewportUnlockBindsTheMoverUntilLockedAgain) {
   EXPECT_EQ(run("viewport unlock"), "Viewport is already unbound\n");
   EXPECT_EQ(run("viewport lock"), "");
   EXPECT_TRUE(viewportLocked.load());
+}
+
+TEST_F(ConsoleTest, MouseDetailsLooksInTheWorldThenUnderThePointer) {
+  event::ResetEntities();
+  collision::DefTree()->Clear();
+  mouse::DefTree()->Clear();
+  ViewPos.Store({100, 0});
+  const mouse::Event release{5.7f, 3.2f, "LeftMouse", "MouseRelease"};
+  auto details = [&] {
+    CaptureStdout();
+    EXPECT_EQ(mouseDetails(0, release), event::ResultKeep);
+    return GetCapturedStdout();
+  };
+  EXPECT_EQ(details(), "Mouse at: 105 3 rel: 5.7 3.2\n");
+
+  mouse::Add(collision::NewSpace(0, 0, 10, 10, 99));  // under the pointer, no such entity
+  EXPECT_EQ(details(), "Mouse at: 105 3 rel: 5.7 3.2\nNo entity  99\n");
+
+  auto t = std::make_shared<Thing>();
+  collision::Add(collision::NewSpace(110, 10, 4, 4, t->Init()));  // the world wins
+  EXPECT_EQ(details(), "Mouse at: 105 3 rel: 5.7 3.2\nThing {hp: 3}\n");
+  EXPECT_EQ(mouseDetails(0, std::string("not an event")), event::ResultKeep);
+
+  event::ResetEntities();
+  collision::DefTree()->Clear();
+  mouse::DefTree()->Clear();
+  ViewPos.Store({0, 0});
 }
 
 TEST(ParseTokenAsInt, DecimalWithOptionalSignElseTheDefault) {
