@@ -20,7 +20,8 @@
 
 namespace vorn {
 
-std::unordered_map<std::string, Command> commands;
+std::unordered_map<std::string, Command>& commands =
+    *new std::unordered_map<std::string, Command>();
 std::atomic<bool> viewportLocked{true};
 
 namespace {

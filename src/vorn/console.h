@@ -28,7 +28,7 @@ namespace vorn {
 using Command = std::function<void(const std::vector<std::string>& words)>;
 
 // The game's console commands by name.
-extern std::unordered_map<std::string, Command> commands;
+extern std::unordered_map<std::string, Command>& commands;
 
 // True while the view is locked (the viewport mover is not bound).
 extern std::atomic<bool> viewportLocked;

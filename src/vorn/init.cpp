@@ -13,6 +13,8 @@
 #include "vorn/config.h"
 #include "vorn/console.h"
 #include "vorn/dlog/dlog.h"
+#include "vorn/render/font.h"
+#include "vorn/render/loader.h"
 #include "vorn/scene.h"
 #include "vorn/values.h"
 #include "vorn/window.h"
@@ -26,15 +28,6 @@ std::function<void(const platform::window::Entry&)> shellMain =
     [](const platform::window::Entry& entry) {
       if (auto r = platform::window::sdl::Main(entry); !r) dlog::Error(r.error().Text());
     };
-
-std::function<Result<void>(const std::string&)> imageBatchLoad = [](const std::string&) {
-  return Result<void>{};
-};
-std::function<void(const std::string&, const std::string&, const std::string&, const std::string&,
-                   const std::string&, const std::string&, double, double)>
-    setFontDefaults = [](const std::string&, const std::string&, const std::string&,
-                         const std::string&, const std::string&, const std::string&, double,
-                         double) {};
 
 void SetLang(const std::string& language) {
   std::string up = language;
@@ -75,7 +68,7 @@ void endLoad() {
 void loadAssets(const std::string& imageFolder, const std::string& audioFolder) {
   if (conf.BatchLoad) {
     dlog::Info("Loading Images");
-    if (auto r = imageBatchLoad(imageFolder); !r) {
+    if (auto r = render::BatchLoad(imageFolder); !r) {
       dlog::Error(r.error().Text());
     } else {
       dlog::Info("Done Loading Images");
@@ -105,8 +98,9 @@ void Init(const std::string& firstScene) {
 
   std::error_code ec;
   const std::filesystem::path wd = std::filesystem::current_path(ec);  // empty on failure
-  setFontDefaults(wd.string(), conf.Assets.AssetPath, conf.Assets.FontPath, conf.Font.Hinting,
-                  conf.Font.Color, conf.Font.File, conf.Font.Size, conf.Font.DPI);
+  render::SetFontDefaults(wd.string(), conf.Assets.AssetPath, conf.Assets.FontPath,
+                          conf.Font.Hinting, conf.Font.Color, conf.Font.File, conf.Font.Size,
+                          conf.Font.DPI);
   SeedRNG(0);
 
   const std::string imageFolder = (wd / conf.Assets.AssetPath / conf.Assets.ImagePath).string();
@@ -122,7 +116,10 @@ void Init(const std::string& firstScene) {
   dlog::Info("Init Main Driver");
   shellMain(lifecycleLoop);
 
-  std::fflush(nullptr);
+  // Not fflush(nullptr): that also locks standard input, which the console
+  // reader holds while it waits for a line.
+  std::fflush(stdout);
+  std::fflush(stderr);
   dlog::CloseLogFile();
   std::_Exit(0);
 }

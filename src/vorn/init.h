@@ -21,7 +21,6 @@
 #include <string>
 
 #include "platform/window/window.h"
-#include "vorn/vornerr/error.h"
 
 namespace vorn {
 
@@ -36,17 +35,6 @@ extern std::int64_t currentSeed;
 // lifecycle function and returns when entry has returned. The default runs
 // the SDL2 shell; tests install the headless one before Init.
 extern std::function<void(const platform::window::Entry& entry)> shellMain;
-
-// Seams to the image package, which has not joined the engine yet: the
-// batch load of every image below a folder (the asset loader's first step)
-// and the default text font (Init). Until it is plugged in, the batch load
-// loads nothing and succeeds, and the font defaults stay as they are.
-extern std::function<Result<void>(const std::string& imageFolder)> imageBatchLoad;
-extern std::function<void(const std::string& wd, const std::string& assetPath,
-                          const std::string& fontPath, const std::string& hinting,
-                          const std::string& color, const std::string& file, double size,
-                          double dpi)>
-    setFontDefaults;
 
 [[noreturn]] void Init(const std::string& firstScene);
 

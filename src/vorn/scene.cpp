@@ -63,6 +63,9 @@ std::chrono::nanoseconds periodOf(std::int64_t rate) {
 }
 
 std::atomic<std::int64_t> nextGen{0};
+// The logic loop whose frames framesElapsed counts.
+std::mutex frameMu;
+std::int64_t frameOwner = 0;
 
 }  // namespace
 
@@ -134,23 +137,37 @@ void logicTicker::detach(const std::shared_ptr<timing::DynamicTicker>& t) {
 }
 
 std::shared_ptr<task::Done> logicLoop(std::int64_t& frameGen) {
-  framesElapsed.store(0);
   auto done = std::make_shared<task::Done>();
   const std::int64_t gen = ++nextGen;
   frameGen = gen;
-  task::Spawn([done, gen] {
-    auto ticker = LogicTicker.start(periodOf(FrameRate));
-    for (;;) {
+  {
+    std::lock_guard lock(frameMu);
+    frameOwner = gen;
+    framesElapsed.store(0);
+  }
+  // Made here, not on the new task: a loop that was told to stop before its
+  // task ran can then never take the ticker of a later one.
+  auto ticker = LogicTicker.start(periodOf(FrameRate));
+  // The bus stays the same for the whole scene: it is replaced only at scene
+  // end, after this loop has been told to stop.
+  task::Spawn([done, gen, ticker, bus = eb.load()] {
+    for (std::int64_t frames = 0;;) {
       bool ticked = false;
       task::Select tick;
       tick.Recv<timing::Clock::time_point>(ticker->C, [&](auto v) { ticked = v.has_value(); })
           .OnDone(*done);
       tick.Wait();
       if (!ticked) break;
-      auto ran = eb.load()->TriggerBack("EnterFrame", framesElapsed.load());
+      auto ran = bus->TriggerBack("EnterFrame", frames);
       task::Select trig;
       if (trig.Recv(*ran).OnDone(*done).Wait() == 1) break;
-      ++framesElapsed;
+      ++frames;
+      {
+        // A loop that has been replaced no longer counts the frames.
+        std::lock_guard lock(frameMu);
+        if (frameOwner != gen) break;
+        framesElapsed.store(frames);
+      }
       task::Select frame;
       if (frame.Send(sceneCh, gen).OnDone(*done).Wait() == 1) break;
     }

@@ -84,8 +84,8 @@ class logicTicker {
  public:
   void SetTick(std::chrono::nanoseconds d);
 
-  // Logic loop side: the ticker a new logic loop runs with, its first period
-  // given (a kept request, else def).
+  // Logic loop side: a new ticker that becomes the current one, its first
+  // period set (a kept request, else def).
   std::shared_ptr<timing::DynamicTicker> start(std::chrono::nanoseconds def);
   // Logic loop side: t stops being the current ticker (then stop it).
   void detach(const std::shared_ptr<timing::DynamicTicker>& t);

@@ -38,24 +38,6 @@ void RadarPoints::Range(const std::function<void(const RadarPoint&, render::Colo
   for (const auto& [p, c] : points_) fn(p, c);
 }
 
-namespace {
-
-// The frame: one line per edge of the polygon through corners, the first
-// from the last corner to the first, each at its own place.
-std::shared_ptr<render::CompositeR> outline(const std::vector<physics::Vector>& corners,
-                                            render::Color c) {
-  std::vector<std::shared_ptr<render::Renderable>> lines;
-  const std::size_t n = corners.size();
-  for (std::size_t j = 0; j < n; ++j) {
-    const physics::Vector& a = corners[j == 0 ? n - 1 : j - 1];
-    const physics::Vector& b = corners[j];
-    lines.push_back(render::NewLine(a.X(), a.Y(), b.X(), b.Y(), c));
-  }
-  return render::NewCompositeR(std::move(lines));
-}
-
-}  // namespace
-
 Radar::Radar(std::int64_t w, std::int64_t h, std::shared_ptr<RadarPoints> points, RadarPoint center)
     : LayeredPoint(0, 0, 0),
       points_(std::move(points)),
@@ -63,10 +45,12 @@ Radar::Radar(std::int64_t w, std::int64_t h, std::shared_ptr<RadarPoints> points
       width_(w),
       height_(h),
       r_(std::make_shared<render::Image>(w, h)),
-      outline_(outline({physics::NewVector(0, 0), physics::NewVector(0, static_cast<double>(h)),
-                        physics::NewVector(static_cast<double>(w), static_cast<double>(h)),
-                        physics::NewVector(static_cast<double>(w), 0)},
-                       centerColor)) {}
+      outline_(render::NewPolygon(
+                   {physics::NewVector(0, 0), physics::NewVector(0, static_cast<double>(h)),
+                    physics::NewVector(static_cast<double>(w), static_cast<double>(h)),
+                    physics::NewVector(static_cast<double>(w), 0)})
+                   .value()
+                   ->GetOutline(centerColor)) {}
 
 void Radar::SetPos(double x, double y) {
   LayeredPoint::SetPos(x, y);

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "vorn/physics/vector.h"
+#include "vorn/render/compound.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/image.h"
 #include "vorn/render/renderable.h"
@@ -85,7 +86,7 @@ class Radar : public vorn::render::LayeredPoint {
   std::int64_t width_;
   std::int64_t height_;
   const vorn::render::ImagePtr r_;
-  std::shared_ptr<vorn::render::CompositeR> outline_;
+  std::shared_ptr<vorn::render::Composite> outline_;
 };
 
 // A radar of w by h pixels at (0, 0), layer 0, plotting points around center

@@ -7,6 +7,7 @@
 
 #include "vorn/alg/numeric.h"
 #include "vorn/dlog/dlog.h"
+#include "vorn/render/compound.h"
 
 namespace vorn::render {
 
@@ -176,6 +177,18 @@ Result<std::shared_ptr<Polygon>> NewPolygon(std::vector<physics::Vector> points)
   auto img = std::make_shared<Image>(std::min(b.W, kMaxImageSide), std::min(b.H, kMaxImageSide));
   return std::make_shared<Polygon>(b.MinX, b.MinY, std::move(img),
                                    FloatRect{b.MinX, b.MaxX, b.MinY, b.MaxY}, std::move(points));
+}
+
+std::shared_ptr<Composite> Polygon::GetOutline(Color c) const {
+  auto outline = NewComposite({});
+  const std::size_t n = points_.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    const physics::Vector& a = points_[j == 0 ? n - 1 : j - 1];
+    const physics::Vector& b = points_[j];
+    outline->AppendOffset(NewLine(a.X(), a.Y(), b.X(), b.Y(), c),
+                          physics::NewVector(std::min(a.X(), b.X()), std::min(a.Y(), b.Y())));
+  }
+  return outline;
 }
 
 }  // namespace vorn::render

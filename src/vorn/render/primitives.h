@@ -83,6 +83,8 @@ BoundingBox BoundingRect(const std::vector<physics::Vector>& points);
 
 // A polygon: a sprite holding a transparent image as large as the bounding
 // rectangle (each side clamped to kMaxImageSide), at its top-left corner.
+class Composite;
+
 class Polygon : public Sprite {
  public:
   Polygon(double x, double y, ImagePtr img, FloatRect rect, std::vector<physics::Vector> points)
@@ -90,6 +92,10 @@ class Polygon : public Sprite {
 
   // The corners the polygon was made from (sharing their position storage).
   const std::vector<physics::Vector>& Points() const { return points_; }
+
+  // A composite at (0, 0) of one line per edge in colour c, each at the
+  // place it belongs; the first edge is the closing one, last point to first.
+  std::shared_ptr<Composite> GetOutline(Color c) const;
 
   const FloatRect Rect;
 

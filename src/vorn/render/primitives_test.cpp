@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "vorn/dlog/dlog.h"
+#include "vorn/render/compound.h"
 #include "vorn/render/golden.h"
 
 namespace vorn::render {
@@ -171,12 +172,16 @@ TEST(LineTest, GoldenLinesAndOutline) {
   NewThickLine(38, 2, 38, 14, kWhite, 1)->Draw(buff);
   // A triangle's outline: one line per edge, the closing edge first, each at
   // the smaller x and y of its ends.
-  const std::vector<std::pair<double, double>> tri{{14, 12}, {30, 14}, {22, 27}};
-  for (std::size_t j = 0; j < tri.size(); ++j) {
-    const auto& a = tri[j == 0 ? tri.size() - 1 : j - 1];
-    const auto& b = tri[j];
-    NewLine(a.first, a.second, b.first, b.second, yellow)->Draw(buff);
-  }
+  auto tri = NewPolygon(
+      {physics::NewVector(14, 12), physics::NewVector(30, 14), physics::NewVector(22, 27)});
+  ASSERT_TRUE(tri.has_value());
+  auto outline = (*tri)->GetOutline(yellow);
+  ASSERT_NE(outline->Get(2), nullptr);
+  EXPECT_EQ(outline->Get(3), nullptr);
+  EXPECT_EQ(outline->Get(0)->GetX(), 14);  // third point (22, 27) to first (14, 12)
+  EXPECT_EQ(outline->Get(0)->GetY(), 12);
+  EXPECT_EQ(outline->Get(0)->GetDims(), NewLine(22, 27, 14, 12, yellow)->GetDims());
+  outline->Draw(buff);
   testing::ExpectGolden(buff, "lines");
 }
 
