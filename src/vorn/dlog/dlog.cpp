@@ -12,7 +12,8 @@ std::atomic<std::int64_t> level{ERROR};
 namespace {
 
 std::mutex mu;  // one line at a time: build, print, write
-std::string filter;
+// Never destroyed: tasks may still log while the process exits.
+std::string& filter = *new std::string;
 std::FILE* file = nullptr;
 char fileBuf[4096];
 

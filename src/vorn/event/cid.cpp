@@ -8,8 +8,11 @@
 namespace vorn::event {
 namespace {
 
-std::mutex idMutex;
-std::vector<std::shared_ptr<Entity>> callers;  // id n lives at index n - 1
+// Never destroyed: trigger tasks may still look entities up while the
+// process exits.
+std::mutex& idMutex = *new std::mutex;
+std::vector<std::shared_ptr<Entity>>& callers =
+    *new std::vector<std::shared_ptr<Entity>>;  // id n lives at index n - 1
 
 }  // namespace
 
