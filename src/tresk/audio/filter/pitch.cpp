@@ -22,6 +22,9 @@ struct FFTShifter::State {
   // (workRe, workIm), which lets the butterflies run two points at a time.
   std::vector<double> stack, frame, workRe, workIm, magnitudes, frequencies, synthMagnitudes,
       synthFrequencies, lastPhase, sumPhase, outAcc, phases;
+  // The last values of bins whose phase has not been worked out yet.
+  std::vector<double> lastRe, lastIm;
+  std::vector<std::uint8_t> lastPhaseStale;
   double expected = 0;
   std::vector<double> window, windowFactors;
   // Made once for the frame size: the bit-reversed index of every point and
@@ -32,7 +35,9 @@ struct FFTShifter::State {
   // The lists are shared by every filter of the shifter: one sound at a time.
   std::mutex mu;
 
-  void processFrame(double shiftBy, double binWidth);
+  // Bins 0 .. landing - 1 are those whose frequency times shiftBy lands
+  // below half the frame size.
+  void processFrame(double shiftBy, double binWidth, int landing);
   void shift(double shiftBy, supports::Encoding& e);
 };
 
@@ -158,7 +163,7 @@ void ShortTimeFourierTransform(std::span<double> data, int fftFrameSize, int sig
   }
 }
 
-void FFTShifter::State::processFrame(double shiftBy, double binWidth) {
+void FFTShifter::State::processFrame(double shiftBy, double binWidth, int landing) {
   const int n = fftFrameSize;
   const int half = n / 2;
   // The windowed frame goes straight to its bit-reversed place.
@@ -166,15 +171,29 @@ void FFTShifter::State::processFrame(double shiftBy, double binWidth) {
   std::fill(workIm.begin(), workIm.end(), 0.0);
   butterflies(workRe.data(), workIm.data(), n, forwardRe.data(), forwardIm.data());
 
-  // The library calls first, then the arithmetic on their results, whose
-  // divisions can then overlap from one bin to the next.
+  // Only bins below `landing` move to a bin of the shifted frame. The phase
+  // of a bin above it is needed once the bin lands again (a later sound may
+  // shift by less): until then the bin keeps its last value and works out
+  // the phase from it when asked, which gives the same number.
   for (int k = 0; k <= half; ++k) {
     const double re = workRe[k];
     const double im = workIm[k];
+    if (k >= landing) {
+      lastRe[k] = re;
+      lastIm[k] = im;
+      lastPhaseStale[k] = 1;
+      continue;
+    }
+    if (lastPhaseStale[k] != 0) {
+      lastPhase[k] = std::atan2(lastIm[k], lastRe[k]);
+      lastPhaseStale[k] = 0;
+    }
     magnitudes[k] = 2 * std::sqrt(re * re + im * im);
     phases[k] = std::atan2(im, re);
   }
-  for (int k = 0; k <= half; ++k) {
+  // The arithmetic apart from the library calls, so that its divisions
+  // overlap from one bin to the next.
+  for (int k = 0; k < landing; ++k) {
     const double p = phases[k];
     double d = p - lastPhase[k];
     lastPhase[k] = p;
@@ -191,15 +210,10 @@ void FFTShifter::State::processFrame(double shiftBy, double binWidth) {
 
   std::fill(synthMagnitudes.begin(), synthMagnitudes.end(), 0.0);
   std::fill(synthFrequencies.begin(), synthFrequencies.end(), 0.0);
-  for (int k = 0; k < half; ++k) {
-    // Compared before truncating: a product beyond the integers (a huge or
-    // infinite factor) or NaN (0 times infinity) lands on no bin.
-    const double target = k * shiftBy;
-    if (target < half) {
-      const long idx = static_cast<long>(target);
-      synthMagnitudes[idx] += magnitudes[k];
-      synthFrequencies[idx] = frequencies[k] * shiftBy;
-    }
+  for (int k = 0; k < landing; ++k) {
+    const long idx = static_cast<long>(k * shiftBy);
+    synthMagnitudes[idx] += magnitudes[k];
+    synthFrequencies[idx] = frequencies[k] * shiftBy;
   }
 
   std::fill(workRe.begin(), workRe.end(), 0.0);
@@ -236,6 +250,10 @@ void FFTShifter::State::shift(double shiftBy, supports::Encoding& e) {
   auto& data = *e.GetData();
   std::vector<std::uint8_t> out = data;
   const double binWidth = static_cast<double>(*e.GetSampleRate()) / fftFrameSize;
+  // The products grow with k; one beyond the integers (a huge or infinite
+  // factor) or NaN (0 times infinity) compares false and lands nowhere.
+  int landing = 0;
+  while (landing < fftFrameSize / 2 && landing * shiftBy < fftFrameSize / 2) ++landing;
   int rover = latency;
   const std::size_t frameBytes = std::size_t{channels} * 2;
   for (std::uint16_t c = 0; c < channels; ++c) {
@@ -245,7 +263,7 @@ void FFTShifter::State::shift(double shiftBy, supports::Encoding& e) {
       x = stack[rover - latency];
       if (++rover >= fftFrameSize) {
         rover = latency;
-        processFrame(shiftBy, binWidth);
+        processFrame(shiftBy, binWidth, landing);
       }
     }
     for (std::size_t f = 0; f + 1 < samples.size(); ++f) {
@@ -274,6 +292,9 @@ vorn::Result<std::shared_ptr<FFTShifter>> NewFFTShifter(int fftFrameSize, int ov
   s->lastPhase.assign(n / 2 + 1, 0.0);
   s->sumPhase.assign(n / 2 + 1, 0.0);
   s->phases.assign(n / 2 + 1, 0.0);
+  s->lastRe.assign(n / 2 + 1, 0.0);
+  s->lastIm.assign(n / 2 + 1, 0.0);
+  s->lastPhaseStale.assign(n / 2 + 1, 0);
   double t = 0;
   for (int i = 0; i < n; ++i) {
     s->window[i] = 0.5 - 0.5 * std::cos(t);
