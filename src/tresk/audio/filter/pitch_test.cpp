@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -224,26 +225,40 @@ int maxSampleDifference(const Raw& a, const Raw& b) {
 }
 
 TEST(FFT, MatchesTheDefinition) {
-  constexpr int n = 16;
-  std::vector<double> data(2 * n);
-  std::vector<std::complex<double>> x(n);
-  for (int j = 0; j < n; ++j) {
-    x[j] = {std::sin(j * 1.3) + 0.25 * j, std::cos(j * 0.7)};
-    data[2 * j] = x[j].real();
-    data[2 * j + 1] = x[j].imag();
+  for (const int n : {1, 2, 4, 16, 512}) {
+    SCOPED_TRACE(n);
+    std::vector<double> data(2 * n);
+    std::vector<std::complex<double>> x(n);
+    for (int j = 0; j < n; ++j) {
+      x[j] = {std::sin(j * 1.3) + 0.25 * j, std::cos(j * 0.7)};
+      data[2 * j] = x[j].real();
+      data[2 * j + 1] = x[j].imag();
+    }
+    const double tolerance = 1e-9 * n;
+    ShortTimeFourierTransform(data, n, -1);
+    for (int k = 0; k < n; ++k) {
+      std::complex<double> want = 0;
+      for (int j = 0; j < n; ++j) {
+        want += x[j] * std::polar(1.0, -2 * std::numbers::pi * j * k / n);
+      }
+      EXPECT_NEAR(data[2 * k], want.real(), tolerance);
+      EXPECT_NEAR(data[2 * k + 1], want.imag(), tolerance);
+    }
+    ShortTimeFourierTransform(data, n, 1);
+    for (int j = 0; j < n; ++j) {
+      EXPECT_NEAR(data[2 * j] / n, x[j].real(), 1e-9);
+      EXPECT_NEAR(data[2 * j + 1] / n, x[j].imag(), 1e-9);
+    }
   }
-  ShortTimeFourierTransform(data, n, -1);
-  for (int k = 0; k < n; ++k) {
-    std::complex<double> want = 0;
-    for (int j = 0; j < n; ++j) want += x[j] * std::polar(1.0, -2 * std::numbers::pi * j * k / n);
-    EXPECT_NEAR(data[2 * k], want.real(), 1e-9);
-    EXPECT_NEAR(data[2 * k + 1], want.imag(), 1e-9);
-  }
-  ShortTimeFourierTransform(data, n, 1);
-  for (int j = 0; j < n; ++j) {
-    EXPECT_NEAR(data[2 * j] / n, x[j].real(), 1e-9);
-    EXPECT_NEAR(data[2 * j + 1] / n, x[j].imag(), 1e-9);
-  }
+}
+
+TEST(FFT, LeavesDataItCannotTransformAlone) {
+  std::vector<double> data(12, 0.5);
+  const auto before = data;
+  ShortTimeFourierTransform(data, 6, -1);  // no power of two
+  ShortTimeFourierTransform(data, 8, -1);  // more points than the data holds
+  ShortTimeFourierTransform(data, 0, 1);
+  EXPECT_EQ(data, before);
 }
 
 TEST(FFTShifter, Parameters) {
@@ -295,8 +310,30 @@ TEST(FFTShifter, MatchesThePlainVersion) {
       (*(*shifter)->PitchShift(shiftBy))(got);
       ref.apply(shiftBy, want);
       ASSERT_EQ(got.data.size(), want.data.size());
-      EXPECT_EQ(maxSampleDifference(got, want), 0);
+      // Both do the same arithmetic in the same order; one step of the
+      // 16-bit samples leaves room for a library whose sincos rounds
+      // differently from its sin and cos.
+      EXPECT_LE(maxSampleDifference(got, want), 1);
     }
+  }
+}
+
+// Products of bin and factor beyond the integers land on no bin, instead of
+// piling up on a wrapped index: only bin 0 is left, which holds little of a
+// 3 kHz tone.
+TEST(FFTShifter, HugeFactorsLandOnNoBin) {
+  for (const double shiftBy : {1e30, 1e300, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(shiftBy);
+    auto s = NewFFTShifter(256, 4);
+    Raw r = sine(3000, 3000, 2);
+    const std::size_t size = r.data.size();
+    (*(*s)->PitchShift(shiftBy))(r);
+    ASSERT_EQ(r.data.size(), size);
+    int peak = 0;
+    for (std::size_t i = 0; i < size; i += 2) {
+      peak = std::max(peak, std::abs(manip::GetInt16(r.data, i)));
+    }
+    EXPECT_LT(peak, 1000);
   }
 }
 
