@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <numbers>
 #include <utility>
@@ -19,7 +18,7 @@ struct FFTShifter::State {
   int step = 0;
   int latency = 0;
   // The transform works on the real and imaginary parts in separate lists
-  // (workRe, workIm), which lets the butterflies run two points at a time.
+  // (workRe, workIm), which lets the butterflies run several points at once.
   std::vector<double> stack, frame, workRe, workIm, magnitudes, frequencies, synthMagnitudes,
       synthFrequencies, lastPhase, sumPhase, outAcc, phases;
   // The last values of bins whose phase has not been worked out yet.
