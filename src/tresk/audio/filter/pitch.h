@@ -46,7 +46,8 @@ class FFTShifter final : public PitchShifter {
 vorn::Result<std::shared_ptr<FFTShifter>> NewFFTShifter(int fftFrameSize, int oversampling);
 
 // In-place radix-2 FFT of fftFrameSize complex points stored as (real,
-// imaginary) pairs: sign -1 forward, 1 inverse without the 1/n factor.
+// imaginary) pairs: sign -1 forward, 1 inverse without the 1/n factor. A size
+// that is no power of two, or more points than data holds, leaves data alone.
 void ShortTimeFourierTransform(std::span<double> data, int fftFrameSize, int sign);
 
 // Frame size 1024 with oversampling 8, and with oversampling 32.
