@@ -167,8 +167,13 @@ TEST(Select, DeadlineAndDefault) {
 
 TEST(Select, SendCaseHandsValueToReceiver) {
   Chan<int> a;
-  Spawn([&] { Select().Send(a, 42).Timeout(10s).Wait(); });
+  Done finished;  // the select still leaves a's queue after the hand-off
+  Spawn([&] {
+    Select().Send(a, 42).Timeout(10s).Wait();
+    finished.Fire();
+  });
   EXPECT_EQ(a.Recv(), 42);
+  finished.Wait();
 }
 
 TEST(Select, OnlyOneCaseFiresWhenManySendersRace) {
