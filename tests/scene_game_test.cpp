@@ -1,5 +1,5 @@
 // test-label: display
-// test-deps: vorn platform_window vorn_render vorn_timing vorn_event task
+// test-deps: vorn platform_window vorn_render vorn_timing vorn_event task testing
 //
 // A game of two scenes, end to end through Init on the headless shell.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ void startA(const std::string& prev, const std::any& input) {
     vorn::timing::DoAfter(10s, [] { delayedRan = true; });
     delayedReturned = true;
   });
-  eventually([] { return vorn::timing::ClearDelayCh.Waiting() > 0; });
+  Eventually([] { return vorn::timing::ClearDelayCh.Waiting() > 0; });
 }
 
 void runTwoScenes() {
@@ -91,7 +91,7 @@ void runTwoScenes() {
       "B",
       [](const std::string& prev, const std::any& input) {
         say("B.start prev=" + prev + " input=" + anyText(input));
-        eventually([] { return delayedReturned.load(); });
+        Eventually([] { return delayedReturned.load(); });
         say(std::string("delay returned=") + (delayedReturned ? "1" : "0") +
             " ran=" + (delayedRan ? "1" : "0"));
       },

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/window/headless.h"
+#include "testing/poll.h"
 #include "vorn/config.h"
 #include "vorn/init.h"
 
@@ -77,15 +78,6 @@ inline void say(const std::string& s) {
   std::fflush(stdout);
 }
 
-// Waits (generously) until pred holds; false when it never did.
-template <class Pred>
-bool eventually(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing_support::Eventually;
 
 }  // namespace scenetest

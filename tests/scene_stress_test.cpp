@@ -1,5 +1,5 @@
 // test-label: concurrency
-// test-deps: vorn platform_window vorn_render vorn_timing vorn_event task
+// test-deps: vorn platform_window vorn_render vorn_timing vorn_event task testing
 //
 // Twenty scene changes through Init on the headless shell with handlers,
 // delayed calls, channels, view requests, transitions, skips and console
@@ -15,6 +15,7 @@
 #include "scene_harness.h"
 #include "task/select.h"
 #include "task/spawn.h"
+#include "testing/bus.h"
 #include "vorn/console.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
@@ -41,10 +42,6 @@ std::atomic<bool> wrongInput{false};
 std::atomic<std::int64_t> channelEnds{0};
 Child* child = nullptr;
 
-struct Thing : event::Entity {
-  event::CID Init() override { return event::NextID(shared_from_this()); }
-};
-
 void start(const std::string&, const std::any& input) {
   const auto* n = std::any_cast<std::int64_t>(&input);
   const std::int64_t no = sceneNo.load();
@@ -52,7 +49,7 @@ void start(const std::string&, const std::any& input) {
   loopCalls = 0;
   skipTyped = false;
 
-  auto thing = std::make_shared<Thing>();
+  auto thing = std::make_shared<testing_support::PlainEntity>();
   const event::CID id = thing->Init();
   auto firstSeen = std::make_shared<std::atomic<bool>>(false);
   auto frames = std::make_shared<task::Chan<std::int64_t>>();
@@ -116,7 +113,7 @@ Next end() {
         " wrongInput=" + (wrongInput ? "1" : "0"));
     task::Spawn([] {
       // The channel readers of the ended scenes all ended.
-      eventually([] { return channelEnds.load() >= kChanges; });
+      Eventually([] { return channelEnds.load() >= kChanges; });
       say("channelEnds>=20 " + std::string(channelEnds.load() >= kChanges ? "yes" : "no"));
       child->closeWindow();
     });

@@ -1,4 +1,6 @@
 // test-label: concurrency
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -6,29 +8,19 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "task/chan.h"
 #include "task/rwlock.h"
 #include "task/select.h"
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/poll.h"
 
 using namespace std::chrono_literals;
 
 namespace task {
 namespace {
 
-// Waits (generously) until pred holds; tests never depend on tight timing.
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing_support::Eventually;
 
 TEST(Spawn, RunsTasksThatBlockOnEachOtherInPairs) {
   constexpr int kPairs = 5000;
@@ -64,11 +56,9 @@ TEST(Spawn, ReusesIdleThreads) {
 TEST(Chan, RendezvousServesSendersInArrivalOrder) {
   Chan<int> ch;
   for (int i = 0; i < 5; ++i) {
-    Spawn([&, i] {
-      ch.Send(i);
-    });
+    Spawn([&, i] { ch.Send(i); });
     // Wait until sender i is parked before starting the next one.
-    ASSERT_TRUE(eventually([&] { return ch.WaitingSenders() == static_cast<std::size_t>(i + 1); }));
+    ASSERT_TRUE(Eventually([&] { return ch.WaitingSenders() == static_cast<std::size_t>(i + 1); }));
   }
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ch.Recv(), i);
 }
@@ -80,7 +70,8 @@ TEST(Chan, ReceiversServedInArrivalOrder) {
     auto out = std::make_shared<Chan<int>>(1);
     outs.push_back(out);
     Spawn([&ch, out] { out->Send(*ch.Recv()); });
-    ASSERT_TRUE(eventually([&] { return ch.WaitingReceivers() == static_cast<std::size_t>(i + 1); }));
+    ASSERT_TRUE(
+        Eventually([&] { return ch.WaitingReceivers() == static_cast<std::size_t>(i + 1); }));
   }
   for (int i = 0; i < 4; ++i) ch.Send(10 * i);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(outs[i]->Recv(), 10 * i);
@@ -96,7 +87,7 @@ TEST(Chan, SendWaitsForReceiver) {
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(sent.load());
   EXPECT_EQ(ch.Recv(), 7);
-  EXPECT_TRUE(eventually([&] { return sent.load(); }));
+  EXPECT_TRUE(Eventually([&] { return sent.load(); }));
 }
 
 TEST(Chan, BufferedAcceptsUpToCapacity) {
@@ -144,9 +135,10 @@ TEST(Select, TakesTheReadyCase) {
   Chan<int> a(1), b(1);
   b.Send(3);
   int got = 0;
-  int idx = Select().Recv<int>(a, [&](auto v) { got = *v; }).Recv<int>(b, [&](auto v) {
-    got = *v;
-  }).Wait();
+  int idx = Select()
+                .Recv<int>(a, [&](auto v) { got = *v; })
+                .Recv<int>(b, [&](auto v) { got = *v; })
+                .Wait();
   EXPECT_EQ(idx, 1);
   EXPECT_EQ(got, 3);
 }
@@ -175,8 +167,13 @@ TEST(Select, DeadlineAndDefault) {
 
 TEST(Select, SendCaseHandsValueToReceiver) {
   Chan<int> a;
-  Spawn([&] { Select().Send(a, 42).Timeout(10s).Wait(); });
+  Done finished;  // the select still leaves a's queue after the hand-off
+  Spawn([&] {
+    Select().Send(a, 42).Timeout(10s).Wait();
+    finished.Fire();
+  });
   EXPECT_EQ(a.Recv(), 42);
+  finished.Wait();
 }
 
 TEST(Select, OnlyOneCaseFiresWhenManySendersRace) {
@@ -218,7 +215,7 @@ TEST(ClearSignal, ReachesCurrentWaitersOnly) {
       wg.Done();
     });
   }
-  ASSERT_TRUE(eventually([&] { return clear.Waiting() == 3u; }));
+  ASSERT_TRUE(Eventually([&] { return clear.Waiting() == 3u; }));
   EXPECT_EQ(clear.Broadcast(), 3u);
   wg.Wait();
   EXPECT_EQ(woken.load(), 3);
@@ -236,7 +233,7 @@ TEST(ClearSignal, EndsASelectWaitingOnAChannel) {
     idx = Select().Recv(never).Clear(clear).Wait();
     finished.Fire();
   });
-  ASSERT_TRUE(eventually([&] { return clear.Waiting() == 1u; }));
+  ASSERT_TRUE(Eventually([&] { return clear.Waiting() == 1u; }));
   clear.Broadcast();
   finished.Wait();
   EXPECT_EQ(idx.load(), 1);
@@ -269,7 +266,7 @@ TEST(RWLock, WriterGetsInUnderAStreamOfReaders) {
       }
     });
   }
-  ASSERT_TRUE(eventually([&] { return reads.load() > 20; }));
+  ASSERT_TRUE(Eventually([&] { return reads.load() > 20; }));
   for (int i = 0; i < 20; ++i) {
     std::unique_lock w(lk);
   }

@@ -11,6 +11,7 @@
 
 #include "platform/window/headless.h"
 #include "task/spawn.h"
+#include "testing/bus.h"
 #include "vorn/collision/space.h"
 #include "vorn/config.h"
 #include "vorn/mouse/mouse.h"
@@ -22,10 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace pw = platform::window;
-
-struct thing : event::Entity {
-  event::CID Init() override { return event::NextID(shared_from_this()); }
-};
 
 // Bus events seen, by name, with their payloads. Handlers hold it by shared
 // pointer: a late trigger may run after its test has ended.
@@ -66,15 +63,10 @@ event::Bindable handler(const std::shared_ptr<recorder>& rec, const std::string&
 }
 
 // A headless window driven by the real input loop, with the bus worker running.
-class InputLoopTest : public testing::Test {
+class InputLoopTest : public testing_support::BusFixture {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
   void SetUp() override {
-    event::ResetBus();
-    event::ResetEntities();
+    BusFixture::SetUp();
     mouse::DefTree()->Clear();
     eb.store(event::CurrentBus());
     ScreenWidth = 640;
@@ -148,8 +140,8 @@ TEST_F(InputLoopTest, KeyPressAndReleaseEventsAndKeyState) {
 }
 
 TEST_F(InputLoopTest, MouseEventsReachBusAndEntitiesUnderPointer) {
-  auto under = std::make_shared<thing>()->Init();
-  auto elsewhere = std::make_shared<thing>()->Init();
+  auto under = testing_support::NewPlainEntity();
+  auto elsewhere = testing_support::NewPlainEntity();
   mouse::Add(collision::NewSpace(300, 220, 40, 40, under));
   mouse::Add(collision::NewSpace(0, 0, 10, 10, elsewhere));
   under.Bind(handler(rec_, "under:MousePressOn"), "MousePressOn");

@@ -13,6 +13,9 @@
 
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/bus.h"
+#include "testing/clock.h"
+#include "testing/poll.h"
 #include "vorn/event/bus.h"
 
 using namespace std::chrono_literals;
@@ -20,31 +23,14 @@ using namespace std::chrono_literals;
 namespace trelo::stat {
 namespace {
 
-// A clock the tests move by hand.
-std::atomic<std::int64_t> fakeNanos{0};
-std::chrono::steady_clock::time_point fakeNow() {
-  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(fakeNanos.load()));
-}
-void advance(std::chrono::nanoseconds d) {
-  fakeNanos.fetch_add(d.count());
-}
-
-// Waits (generously) until cond holds; false when it never does.
-bool eventually(const std::function<bool()>& cond) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return cond();
-}
+using testing_support::Eventually;
+constexpr auto advance = testing_support::AdvanceFakeTime;
 
 class StatTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(vorn::event::ResolvePending); });
-    SetNow(&fakeNow);
+    testing_support::StartBusWorker();
+    SetNow(&testing_support::FakeNow);
   }
   void SetUp() override { vorn::event::ResetBus(); }
 };
@@ -57,8 +43,8 @@ TEST_F(StatTest, CountsThroughTheBus) {
   for (int i = 0; i < 3; ++i) Inc("ShotFired");
   Trigger("AmmoSpent", 3);
   Trigger("AmmoSpent", 3);
-  EXPECT_TRUE(eventually([] { return Statistics("ShotFired") == 3; }));
-  EXPECT_TRUE(eventually([] { return Statistics("AmmoSpent") == 6; }));
+  EXPECT_TRUE(Eventually([] { return Statistics("ShotFired") == 3; }));
+  EXPECT_TRUE(Eventually([] { return Statistics("AmmoSpent") == 6; }));
   EXPECT_FALSE(IsTimed("ShotFired"));
   // Nobody bound "Unbound": triggering it counts nothing.
   Inc("Unbound");
@@ -76,13 +62,13 @@ TEST_F(StatTest, BoundHandlersForwardToTheStatistic) {
   vorn::event::Settle();
   vorn::event::Trigger("KeyDownK");
   vorn::event::Trigger("KeyDownK");
-  EXPECT_TRUE(eventually([] { return Statistics("KnifeAttack") == 4; }));
+  EXPECT_TRUE(Eventually([] { return Statistics("KnifeAttack") == 4; }));
 
   vorn::event::Trigger("KeyDownG");
-  ASSERT_TRUE(eventually([] { return IsTimed("GogglesOn"); }));
+  ASSERT_TRUE(Eventually([] { return IsTimed("GogglesOn"); }));
   advance(5s);
   vorn::event::Trigger("KeyUpG");
-  EXPECT_TRUE(eventually([] { return Statistics("GogglesOn") == 5'000'000'000; }));
+  EXPECT_TRUE(Eventually([] { return Statistics("GogglesOn") == 5'000'000'000; }));
 }
 
 // Timed statistics, as table of start/stop steps on the controlled clock.
@@ -163,8 +149,8 @@ TEST_F(StatTest, ConcurrentTriggers) {
     });
   }
   wg.Wait();
-  EXPECT_TRUE(eventually([] { return Statistics("EnemyKilled") == 2 * tasks * perTask; }));
-  EXPECT_TRUE(eventually([] { return IsTimed("OnFire"); }));
+  EXPECT_TRUE(Eventually([] { return Statistics("EnemyKilled") == 2 * tasks * perTask; }));
+  EXPECT_TRUE(Eventually([] { return IsTimed("OnFire"); }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "task/spawn.h"
+#include "testing/bus.h"
 #include "vorn/event/bus.h"
 #include "vorn/mouse/mouse.h"
 #include "vorn/render/drawstack.h"
@@ -19,15 +20,10 @@ namespace render = vorn::render;
 namespace event = vorn::event;
 namespace collision = vorn::collision;
 
-class UITest : public ::testing::Test {
+class UITest : public testing_support::BusFixture {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
   void SetUp() override {
-    event::ResetBus();
-    event::ResetEntities();
+    BusFixture::SetUp();
     vorn::mouse::DefTree()->Clear();
     render::SetDrawStack({render::NewCompositeR(), render::NewCompositeR(), render::NewHeap(false),
                           render::NewHeap(true)});

@@ -6,36 +6,20 @@
 #include "platform/audio/device.h"
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/audio.h"
 #include "tresk/audio/filter/filter.h"
 #include "tresk/font/font.h"
 
 namespace tresk::font {
 namespace {
 
-platform::audio::Offline& device() {
-  static auto dev = [] {
-    auto d = std::make_shared<platform::audio::Offline>();
-    audio::UseDevice(d);
-    return d;
-  }();
-  return *dev;
-}
-
-std::shared_ptr<audio::FullAudio> stereo(const std::vector<std::int16_t>& s) {
-  device();
-  audio::Encoding e;
-  e.SampleRate = 44100;
-  e.Channels = 2;
-  e.Bits = 16;
-  e.Data.resize(s.size() * 2);
-  std::memcpy(e.Data.data(), s.data(), e.Data.size());
-  return *audio::EncodeBytes(std::move(e));
-}
+using testing_support::OfflineDevice;
+using testing_support::Stereo;
 
 // Plays, filter changes and stops from several tasks at once.
 TEST(Audio, ConcurrentPlaysAndFilterChanges) {
   auto f = New();
-  Audio a(f, stereo({1, 2, 3, 4}));
+  Audio a(f, Stereo({1, 2, 3, 4}));
   task::WaitGroup wg;
   for (int t = 0; t < 4; ++t) {
     wg.Add();
@@ -48,9 +32,9 @@ TEST(Audio, ConcurrentPlaysAndFilterChanges) {
       wg.Done();
     });
   }
-  for (int i = 0; i < 50; ++i) device().Render(64);
+  for (int i = 0; i < 50; ++i) OfflineDevice().Render(64);
   wg.Wait();
-  device().Render(64);
+  OfflineDevice().Render(64);
 }
 
 }  // namespace

@@ -6,49 +6,19 @@
 #include <fstream>
 
 #include "platform/audio/device.h"
+#include "testing/audio.h"
 #include "tresk/audio/filter/filter.h"
 
 namespace tresk::font {
 namespace {
 
-platform::audio::Offline& device() {
-  static auto dev = [] {
-    auto d = std::make_shared<platform::audio::Offline>();
-    audio::UseDevice(d);
-    return d;
-  }();
-  return *dev;
-}
-
-std::shared_ptr<audio::FullAudio> stereo(const std::vector<std::int16_t>& s) {
-  device();
-  audio::Encoding e;
-  e.SampleRate = 44100;
-  e.Channels = 2;
-  e.Bits = 16;
-  e.Data.resize(s.size() * 2);
-  std::memcpy(e.Data.data(), s.data(), e.Data.size());
-  return *audio::EncodeBytes(std::move(e));
-}
+using testing_support::kMeasurableMemory;
+using testing_support::OfflineDevice;
+using testing_support::ResidentBytes;
+using testing_support::Stereo;
 
 std::optional<vorn::Error> outcome(const audio::PlayHandoff& h) {
   return *h->Recv();
-}
-
-// Resident memory of the process; under AddressSanitizer freed memory stays
-// in quarantine, so a flat figure cannot be expected there (its leak check
-// covers the case instead).
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kMeasurableMemory = false;
-#else
-constexpr bool kMeasurableMemory = true;
-#endif
-
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4096;
 }
 
 TEST(Font, FilterReplacesTheList) {
@@ -65,14 +35,14 @@ TEST(Font, FilterReplacesTheList) {
 TEST(Audio, PlaysAFilteredCopyAndKeepsItsBytes) {
   auto f = New();
   f->Filter({audio::filter::Volume(0.5)});
-  auto sound = stereo({1000, -1000});
+  auto sound = Stereo({1000, -1000});
   Audio a(f, sound);
   EXPECT_FALSE(outcome(a.Play()).has_value());
-  EXPECT_EQ(device().Render(1), (std::vector<std::int16_t>{500, -500}));
+  EXPECT_EQ(OfflineDevice().Render(1), (std::vector<std::int16_t>{500, -500}));
   EXPECT_EQ(a.Sound()->GetData()->at(0), 1000 & 0xFF);
   f->Filter({audio::filter::Volume(2)});
   EXPECT_FALSE(outcome(a.Play()).has_value());
-  EXPECT_EQ(device().Render(1), (std::vector<std::int16_t>{2000, -2000}));
+  EXPECT_EQ(OfflineDevice().Render(1), (std::vector<std::int16_t>{2000, -2000}));
 }
 
 TEST(Audio, AFailingFilterStopsThePlay) {
@@ -85,38 +55,38 @@ TEST(Audio, AFailingFilterStopsThePlay) {
     }
   };
   f->Filter({std::make_shared<Failing>()});
-  Audio a(f, stereo({1, 1}));
+  Audio a(f, Stereo({1, 1}));
   auto err = outcome(a.Play());
   ASSERT_TRUE(err.has_value());
   EXPECT_EQ(err->Text(), "Unsupported filters: Pos ");
-  EXPECT_EQ(device().Voices(), 0u);
+  EXPECT_EQ(OfflineDevice().Voices(), 0u);
   EXPECT_FALSE(a.Stop().has_value());
 }
 
 TEST(Audio, StopStopsTheLastCopy) {
   auto f = New();
   f->Filter({audio::filter::LoopOn()});
-  Audio a(f, stereo({3, 3}));
+  Audio a(f, Stereo({3, 3}));
   EXPECT_FALSE(a.Stop().has_value());
   EXPECT_FALSE(outcome(a.Play()).has_value());
-  EXPECT_EQ(device().Render(2), (std::vector<std::int16_t>{3, 3, 3, 3}));
+  EXPECT_EQ(OfflineDevice().Render(2), (std::vector<std::int16_t>{3, 3, 3, 3}));
   EXPECT_FALSE(a.Stop().has_value());
-  EXPECT_EQ(device().Render(1), (std::vector<std::int16_t>{0, 0}));
+  EXPECT_EQ(OfflineDevice().Render(1), (std::vector<std::int16_t>{0, 0}));
 }
 
 TEST(Audio, ManyPlaysKeepMemoryFlat) {
   auto f = New();
   f->Filter({audio::filter::Volume(0.9)});
-  Audio a(f, stereo(std::vector<std::int16_t>(2 * 4410, 100)));  // 0.1 s
+  Audio a(f, Stereo(std::vector<std::int16_t>(2 * 4410, 100)));  // 0.1 s
   auto playOnce = [&] {
     ASSERT_FALSE(outcome(a.Play()).has_value());
-    device().Render(4410);
+    OfflineDevice().Render(4410);
   };
   if (!kMeasurableMemory) GTEST_SKIP() << "memory held in quarantine";
   for (int i = 0; i < 200; ++i) playOnce();
-  const std::size_t before = residentBytes();
+  const std::size_t before = ResidentBytes();
   for (int i = 0; i < 10000; ++i) playOnce();
-  EXPECT_LT(residentBytes(), before + 20u * 1024 * 1024);
+  EXPECT_LT(ResidentBytes(), before + 20u * 1024 * 1024);
 }
 
 }  // namespace

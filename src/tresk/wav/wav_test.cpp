@@ -7,19 +7,13 @@
 #include <sstream>
 
 #include "platform/audio/device.h"
+#include "testing/audio.h"
 #include "tresk/audio/filter/filter.h"
 
 namespace tresk::wav {
 namespace {
 
-platform::audio::Offline& device() {
-  static auto dev = [] {
-    auto d = std::make_shared<platform::audio::Offline>();
-    audio::UseDevice(d);
-    return d;
-  }();
-  return *dev;
-}
+using testing_support::OfflineDevice;
 
 void put(std::string& s, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -102,31 +96,31 @@ TEST(Read, EmptyDataIsFine) {
 TEST(Load, MixIsSampleExact) {
   std::vector<std::int16_t> s;
   for (int i = 0; i < 2000; ++i) s.push_back(static_cast<std::int16_t>(i * 31 - 30000));
-  device();
+  OfflineDevice();
   std::istringstream in(wavFile(2, 44100, 16, samples(s)));
   auto a = Load(in);
   ASSERT_TRUE(a.has_value()) << a.error().Text();
   EXPECT_FALSE(*(*a)->GetLoop());
   EXPECT_EQ((*a)->PlayLength(), std::chrono::nanoseconds(22675736));
   ASSERT_FALSE((*a)->Play()->Recv()->has_value());
-  auto out = device().Render(1001);
+  auto out = OfflineDevice().Render(1001);
   s.push_back(0);
   s.push_back(0);
   EXPECT_EQ(out, s);
 }
 
 TEST(Load, LoopingSoundPlaysPastTwiceItsLength) {
-  device();
+  OfflineDevice();
   std::istringstream in(wavFile(1, 44100, 16, samples({5, 6, 7, 8})));
   auto a = Load(in);
   ASSERT_TRUE(a.has_value());
   ASSERT_FALSE((*a)->Filter({audio::filter::LoopOn()}).Err.has_value());
   ASSERT_FALSE((*a)->Play()->Recv()->has_value());
-  device().Render(8);
-  EXPECT_EQ(device().Render(2), (std::vector<std::int16_t>{5, 5, 6, 6}));
-  EXPECT_EQ(device().Voices(), 1u);
+  OfflineDevice().Render(8);
+  EXPECT_EQ(OfflineDevice().Render(2), (std::vector<std::int16_t>{5, 5, 6, 6}));
+  EXPECT_EQ(OfflineDevice().Voices(), 1u);
   EXPECT_FALSE((*a)->Stop().has_value());
-  EXPECT_EQ(device().Voices(), 0u);
+  EXPECT_EQ(OfflineDevice().Voices(), 0u);
 }
 
 }  // namespace

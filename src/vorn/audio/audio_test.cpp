@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "testing/audio.h"
 #include "tresk/audio/filter/filter.h"
 #include "vorn/audio/pos.h"
 #include "vorn/audio/testsounds.h"
@@ -13,32 +14,18 @@
 namespace vorn::audio {
 namespace {
 
-using testing::Device;
+using testing_support::kMeasurableMemory;
+using testing_support::OfflineDevice;
+using testing_support::ResidentBytes;
 
 std::optional<Error> outcome(const tresk::audio::PlayHandoff& h) {
   return *h->Recv();
 }
 
-// Resident memory of the process; under AddressSanitizer freed memory stays
-// in quarantine, so a flat figure cannot be expected there (its leak check
-// covers the case instead).
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kMeasurableMemory = false;
-#else
-constexpr bool kMeasurableMemory = true;
-#endif
-
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4096;
-}
-
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Device();
+    OfflineDevice();
     dir = testing::TempFolder("cache");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -107,10 +94,10 @@ TEST_F(AudioTest, DefPlayPlaysUnfiltered) {
   ASSERT_TRUE(Load(dir.string(), "d.wav").has_value());
   EXPECT_FALSE(DefPlay("d.wav").has_value());
   // The play runs on a task of its own; the voice shows up shortly.
-  for (int i = 0; i < 5000 && Device().Voices() == 0; ++i) {
+  for (int i = 0; i < 5000 && OfflineDevice().Voices() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(Device().Render(1), (std::vector<std::int16_t>{300, -300}));
+  EXPECT_EQ(OfflineDevice().Render(1), (std::vector<std::int16_t>{300, -300}));
   auto err = DefPlay("nothere.wav");
   ASSERT_TRUE(err.has_value());
   EXPECT_EQ(err->Text(), "File not loaded");
@@ -123,13 +110,13 @@ TEST_F(AudioTest, PlayFiltersACopyThroughTheFont) {
   f->Filter({tresk::audio::filter::Volume(0.5)});
   auto s = New(f, *data);
   EXPECT_FALSE(outcome(s->Play()).has_value());
-  EXPECT_EQ(Device().Render(2), (std::vector<std::int16_t>{500, -500, 0, 0}));
+  EXPECT_EQ(OfflineDevice().Render(2), (std::vector<std::int16_t>{500, -500, 0, 0}));
   EXPECT_EQ((*data)->GetData()->at(0), 1000 & 0xFF);
   f->Filter({tresk::audio::filter::LoopOn()});
   EXPECT_FALSE(outcome(s->Play()).has_value());
-  EXPECT_EQ(Device().Render(2), (std::vector<std::int16_t>{1000, -1000, 1000, -1000}));
+  EXPECT_EQ(OfflineDevice().Render(2), (std::vector<std::int16_t>{1000, -1000, 1000, -1000}));
   EXPECT_FALSE(s->Stop().has_value());
-  EXPECT_EQ(Device().Render(1), (std::vector<std::int16_t>{0, 0}));
+  EXPECT_EQ(OfflineDevice().Render(1), (std::vector<std::int16_t>{0, 0}));
 }
 
 TEST_F(AudioTest, CopyFollowsTheSameCells) {
@@ -184,12 +171,12 @@ TEST_F(AudioTest, PosFilterPansAndAttenuates) {
     auto s = New(f, *Load(dir.string(), "p.wav"), physics::NewCell(c.x),
                  c.y ? physics::NewCell(*c.y) : nullptr);
     EXPECT_FALSE(outcome(s->Play()).has_value());
-    EXPECT_EQ(Device().Render(1), c.heard) << c.x;
+    EXPECT_EQ(OfflineDevice().Render(1), c.heard) << c.x;
   }
   // Without position the sound is only made stereo.
   auto plain = New(f, *GetSound("p.wav"));
   EXPECT_FALSE(outcome(plain->Play()).has_value());
-  EXPECT_EQ(Device().Render(1), (std::vector<std::int16_t>{1000, 1000}));
+  EXPECT_EQ(OfflineDevice().Render(1), (std::vector<std::int16_t>{1000, 1000}));
 }
 
 TEST_F(AudioTest, PosFilterNeedsPositionGetters) {
@@ -218,13 +205,13 @@ TEST_F(AudioTest, ManyPositionalPlaysKeepMemoryFlat) {
   auto s = New(f, *Load(dir.string(), "m.wav"), physics::NewCell(10), physics::NewCell(10));
   auto playOnce = [&] {
     ASSERT_FALSE(outcome(s->Play()).has_value());
-    Device().Render(4410);
+    OfflineDevice().Render(4410);
   };
   if (!kMeasurableMemory) GTEST_SKIP() << "memory held in quarantine";
   for (int i = 0; i < 200; ++i) playOnce();
-  const std::size_t before = residentBytes();
+  const std::size_t before = ResidentBytes();
   for (int i = 0; i < 10000; ++i) playOnce();
-  EXPECT_LT(residentBytes(), before + 20u * 1024 * 1024);
+  EXPECT_LT(ResidentBytes(), before + 20u * 1024 * 1024);
 }
 
 TEST(FontManager, DefAndReplacement) {

@@ -9,6 +9,7 @@
 
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/audio.h"
 #include "tresk/audio/manip/manip.h"
 #include "vorn/audio/audio.h"
 #include "vorn/audio/testsounds.h"
@@ -49,7 +50,7 @@ class Recorder final : public tresk::audio::Filter {
 class ChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::Device();
+    testing_support::OfflineDevice();
     dir = testing::TempFolder("channel");
     testing::WriteWav(dir / "zero.wav", 2, {100, 100});
     testing::WriteWav(dir / "one.wav", 2, {200, 200});

@@ -1,4 +1,4 @@
-// Test helpers: WAV files in a temporary folder and an offline output device.
+// Test helpers: WAV files in a temporary folder.
 #pragma once
 
 #include <unistd.h>
@@ -9,19 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/device.h"
-#include "tresk/audio/audio.h"
-
 namespace vorn::audio::testing {
-
-inline platform::audio::Offline& Device() {
-  static auto dev = [] {
-    auto d = std::make_shared<platform::audio::Offline>();
-    tresk::audio::UseDevice(d);
-    return d;
-  }();
-  return *dev;
-}
 
 // A fresh folder for this process.
 inline std::filesystem::path TempFolder(const std::string& name) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "task/spawn.h"
+#include "testing/bus.h"
+#include "testing/poll.h"
 #include "vorn/event/bus.h"
 #include "vorn/physics/vector.h"
 
@@ -19,22 +21,11 @@ using namespace std::chrono_literals;
 namespace vorn::collision {
 namespace {
 
+using testing_support::Eventually;
+
 struct Mover : event::Entity, AttachSpace, Phase {
   event::CID Init() override { return event::NextID(shared_from_this()); }
 };
-struct Plain : event::Entity {
-  event::CID Init() override { return event::NextID(shared_from_this()); }
-};
-
-template <class Pred>
-bool eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Labels delivered with "CollisionStart" / "CollisionStop".
 struct Touches {
@@ -62,15 +53,10 @@ struct Touches {
   }
 };
 
-class ReactionsTest : public ::testing::Test {
+class ReactionsTest : public testing_support::BusFixture {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
   void SetUp() override {
-    event::ResetBus();
-    event::ResetEntities();
+    BusFixture::SetUp();
     DefTree()->Clear();
   }
   static void frame() { event::CurrentBus()->TriggerBack("EnterFrame", std::int64_t{0})->Recv(); }
@@ -111,7 +97,7 @@ TEST_F(ReactionsTest, AttachedSpaceAtItsTargetIsNotRefiled) {
 }
 
 TEST_F(ReactionsTest, AttachAndPhaseNeedTheirRecords) {
-  auto p = std::make_shared<Plain>();
+  auto p = std::make_shared<testing_support::PlainEntity>();
   const auto id = p->Init();
   for (const auto& s :
        {NewSpace(0, 0, 1, 1, id), NewSpace(0, 0, 1, 1, 99), NewUnassignedSpace(0, 0, 1, 1)}) {
@@ -139,11 +125,11 @@ TEST_F(ReactionsTest, PhaseStartsAndStopsOncePerLabel) {
   tree->Add(floorA, floorB);
   frame();  // two floor spaces newly touched: two starts
   frame();  // still touched: nothing
-  ASSERT_TRUE(eventually([&] { return got.counts().first >= 2; }));
+  ASSERT_TRUE(Eventually([&] { return got.counts().first >= 2; }));
   tree->Remove(floorA, floorB);
   frame();  // both gone: one stop
   frame();
-  ASSERT_TRUE(eventually([&] { return got.counts().second >= 1; }));
+  ASSERT_TRUE(Eventually([&] { return got.counts().second >= 1; }));
   std::this_thread::sleep_for(50ms);
   std::lock_guard l(got.mu);
   EXPECT_EQ(got.starts, (std::vector<Label>{8, 8}));
@@ -170,7 +156,7 @@ TEST_F(ReactionsTest, CallOnHitsRunsOneHandlerPerTouchAndReports) {
   std::atomic<int> arrived{0};
   rs->Add(2, [&](const SpacePtr&, const SpacePtr&) {
     arrived.fetch_add(1);
-    EXPECT_TRUE(eventually([&] { return arrived.load() >= 2; }));
+    EXPECT_TRUE(Eventually([&] { return arrived.load() >= 2; }));
   });
   EXPECT_TRUE(*rs->CallOnHits()->Recv());
   EXPECT_EQ(arrived.load(), 2);

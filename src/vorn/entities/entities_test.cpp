@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "task/spawn.h"
+#include "testing/bus.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/sprite.h"
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 class EntitiesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { task::Spawn(event::ResolvePending); }
+  static void SetUpTestSuite() { testing_support::StartBusWorker(); }
   void SetUp() override {
     event::ResetEntities();
     collision::DefTree()->Clear();

@@ -1,6 +1,8 @@
 // test-label: concurrency
 #include "vorn/event/bus.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -8,21 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/bus.h"
 
 using namespace std::chrono_literals;
 
 namespace vorn::event {
 namespace {
 
-struct Thing : Entity {
-  CID Init() override { return NextID(shared_from_this()); }
-};
-
-CID newEntity() { return std::make_shared<Thing>()->Init(); }
+using testing_support::NewPlainEntity;
+using Thing = testing_support::PlainEntity;
 
 // Records handler runs in order.
 struct Log {
@@ -49,33 +47,23 @@ void triggerAndWait(const std::string& name, std::any payload = {}) {
   CurrentBus()->TriggerBack(name, std::move(payload))->Recv();
 }
 
-class BusTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(ResolvePending); });
-  }
-  void SetUp() override {
-    ResetBus();
-    ResetEntities();
-  }
-};
+class BusTest : public testing_support::BusFixture {};
 
 TEST_F(BusTest, EntityIds) {
-  EXPECT_EQ(newEntity(), 1);
-  EXPECT_EQ(newEntity(), 2);
+  EXPECT_EQ(NewPlainEntity(), 1);
+  EXPECT_EQ(NewPlainEntity(), 2);
   EXPECT_EQ(CID(0).E(), nullptr);
   EXPECT_EQ(CID(3).E(), nullptr);
   EXPECT_NE(CID(1).E(), nullptr);
   DropEntity(1);
   EXPECT_EQ(CID(1).E(), nullptr);
-  EXPECT_EQ(newEntity(), 3);
+  EXPECT_EQ(NewPlainEntity(), 3);
   Thing t;
   EXPECT_EQ(CID(7).Parse(t), 7);
   auto owned = std::make_shared<Thing>();
   EXPECT_EQ(CID(0).Parse(*owned), 4);
   ResetEntities();
-  EXPECT_EQ(newEntity(), 1);
+  EXPECT_EQ(NewPlainEntity(), 1);
 }
 
 TEST_F(BusTest, BindingTakesEffectOnlyWhenApplied) {
@@ -92,7 +80,7 @@ TEST_F(BusTest, BindBeforeResetNeverTakesEffect) {
   // Hold the write side so the worker cannot apply the bind before the reset.
   std::atomic<bool> hold{true};
   task::Done blocking;
-  CID a = newEntity();
+  CID a = NewPlainEntity();
   a.Bind(
       [&](CID, const std::any&) {
         blocking.Fire();
@@ -115,7 +103,7 @@ TEST_F(BusTest, BindBeforeResetNeverTakesEffect) {
 
 TEST_F(BusTest, PriorityPassesAcrossEntities) {
   Log log;
-  CID e4 = newEntity(), e9 = newEntity();
+  CID e4 = NewPlainEntity(), e9 = NewPlainEntity();
   e4.BindPriority(record(log, "e4:+1"), "Ev", 1);
   e4.BindPriority(record(log, "e4:-1"), "Ev", -1);
   e9.Bind(record(log, "e9:0"), "Ev");
@@ -139,7 +127,7 @@ TEST_F(BusTest, PriorityPassesAcrossEntities) {
 
 TEST_F(BusTest, MissingPriorityLevelsAreSkipped) {
   Log log;
-  CID e = newEntity();
+  CID e = NewPlainEntity();
   e.BindPriority(record(log, "-2"), "Ev", -2);
   e.Bind(record(log, "0"), "Ev");
   e.BindPriority(record(log, "2"), "Ev", 2);
@@ -150,7 +138,7 @@ TEST_F(BusTest, MissingPriorityLevelsAreSkipped) {
 
 TEST_F(BusTest, OutOfRangePriorityIsRefused) {
   Log log;
-  CID e = newEntity();
+  CID e = NewPlainEntity();
   e.BindPriority(record(log, "33"), "Ev", 33);
   e.BindPriority(record(log, "-33"), "Ev", -33);
   Settle();
@@ -160,7 +148,7 @@ TEST_F(BusTest, OutOfRangePriorityIsRefused) {
 
 TEST_F(BusTest, EntityTriggerRunsOnlyThatEntity) {
   Log log;
-  CID e1 = newEntity(), e2 = newEntity();
+  CID e1 = NewPlainEntity(), e2 = NewPlainEntity();
   e1.Bind(record(log, "e1"), "Ev");
   e2.Bind(record(log, "e2"), "Ev");
   GlobalBind(record(log, "g"), "Ev");
@@ -174,7 +162,7 @@ TEST_F(BusTest, EntityTriggerRunsOnlyThatEntity) {
 
 TEST_F(BusTest, DroppedEntitiesAreSkipped) {
   Log log;
-  CID e1 = newEntity(), e2 = newEntity();
+  CID e1 = NewPlainEntity(), e2 = NewPlainEntity();
   e1.Bind(record(log, "e1"), "Ev");
   e2.Bind(record(log, "e2"), "Ev");
   GlobalBind(record(log, "g"), "Ev");
@@ -204,7 +192,7 @@ TEST_F(BusTest, ResultCodes) {
     ResetBus();
     ResetEntities();
     Log log;
-    CID e = newEntity();
+    CID e = NewPlainEntity();
     e.BindPriority(record(log, "x", c.code), "Ev", c.priority);
     e.Bind(record(log, "other0"), "Ev");
     e.Bind(record(log, "otherEvent?"), "Other");
@@ -222,7 +210,7 @@ TEST_F(BusTest, ResultCodes) {
 
 TEST_F(BusTest, GlobalUnbindEventRemovesEveryBindingOfTheEvent) {
   Log log;
-  CID e = newEntity();
+  CID e = NewPlainEntity();
   e.Bind(record(log, "e"), "Ev");
   GlobalBind(record(log, "g", ResultUnbindEvent), "Ev");
   GlobalBind(record(log, "keep"), "Other");
@@ -270,7 +258,7 @@ TEST_F(BusTest, SameHandlerTwiceRunsTwice) {
 
 TEST_F(BusTest, UnbindAllScopes) {
   Log log;
-  CID e5 = newEntity(), e6 = newEntity();
+  CID e5 = NewPlainEntity(), e6 = NewPlainEntity();
   e5.Bind(record(log, "e5a"), "A");
   e5.Bind(record(log, "e5b"), "B");
   e6.Bind(record(log, "e6a"), "A");
@@ -295,7 +283,7 @@ TEST_F(BusTest, UnbindAllScopes) {
 
 TEST_F(BusTest, UnbindAllAndRebindReplacesEverything) {
   Log log;
-  CID e = newEntity();
+  CID e = NewPlainEntity();
   e.Bind(record(log, "old-A"), "A");
   e.BindPriority(record(log, "old-C"), "C", -1);
   Settle();
@@ -328,7 +316,7 @@ TEST_F(BusTest, UnbindAllAndRebindReplacesEverything) {
 TEST_F(BusTest, HandlersOfOneListRunTogether) {
   task::Done firstStarted;
   std::atomic<bool> secondSawFirst{false};
-  CID e = newEntity();
+  CID e = NewPlainEntity();
   // Whichever starts first waits for the other: only concurrent running ends.
   std::atomic<int> started{0};
   auto h = [&](CID, const std::any&) {
@@ -364,7 +352,7 @@ TEST_F(BusTest, TriggerBackOnUnboundNameSignalsAtOnce) {
 
 TEST_F(BusTest, EntityTriggerUsesTheBusOfTheCall) {
   std::atomic<int> runs{0};
-  CID e = newEntity();
+  CID e = NewPlainEntity();
   e.Bind(
       [&](CID, const std::any&) {
         runs++;
@@ -377,7 +365,7 @@ TEST_F(BusTest, EntityTriggerUsesTheBusOfTheCall) {
   // the reset; it must still walk the old bus.
   ResetBus();
   ResetEntities();
-  CID e2 = newEntity();  // same id 1 in the new scene
+  CID e2 = NewPlainEntity();  // same id 1 in the new scene
   e2.Bind(
       [&](CID, const std::any&) {
         runs += 100;
@@ -393,7 +381,7 @@ TEST_F(BusTest, EntityTriggerUsesTheBusOfTheCall) {
 TEST_F(BusTest, ManyConcurrentTriggersAndBinds) {
   std::atomic<int> runs{0};
   std::vector<CID> ids;
-  for (int i = 0; i < 20; ++i) ids.push_back(newEntity());
+  for (int i = 0; i < 20; ++i) ids.push_back(NewPlainEntity());
   task::WaitGroup wg;
   wg.Add(8);
   for (int t = 0; t < 8; ++t) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "task/spawn.h"
+#include "testing/bus.h"
+#include "testing/poll.h"
 #include "vorn/event/bus.h"
 
 using namespace std::chrono_literals;
@@ -19,19 +21,11 @@ using namespace std::chrono_literals;
 namespace vorn::mouse {
 namespace {
 
+using testing_support::Eventually;
+
 struct Button : event::Entity, CollisionPhase {
   event::CID Init() override { return event::NextID(shared_from_this()); }
 };
-
-template <class Pred>
-bool eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Events an entity received: "name@cid" and the payload.
 struct Received {
@@ -54,15 +48,10 @@ struct Received {
   }
 };
 
-class MouseTest : public ::testing::Test {
+class MouseTest : public testing_support::BusFixture {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
   void SetUp() override {
-    event::ResetBus();
-    event::ResetEntities();
+    BusFixture::SetUp();
     DefTree()->Clear();
     SetLastMouseEvent(Event{});
   }
@@ -95,9 +84,9 @@ TEST_F(MouseTest, PropagateReachesEverySpaceUnderThePointer) {
 
   Propagate("MousePressOn", Event{30, 30, "Left", "MousePress"});
   Propagate("MousePressOn", Event{2, 2, "Left", "MousePress"});
-  ASSERT_TRUE(eventually([&] { return got.size() >= 1; }));
+  ASSERT_TRUE(Eventually([&] { return got.size() >= 1; }));
   Propagate("MousePressOn", Event{10, 10, "Right", "MousePress"});
-  ASSERT_TRUE(eventually([&] { return got.size() >= 3; }));
+  ASSERT_TRUE(Eventually([&] { return got.size() >= 3; }));
   std::this_thread::sleep_for(20ms);
   std::lock_guard l(got.mu);
   ASSERT_EQ(got.names.size(), 3u) << "a pointer outside every space reaches nobody";
@@ -124,16 +113,16 @@ TEST_F(MouseTest, PhaseStartsAndStopsOnceAndNeedsTheWholeProbeInside) {
   SetLastMouseEvent(Event{19.95f, 10, "", "MouseMove"});
   Propagate("EdgeOn", LastMouseEvent());  // the probe intersects the space...
   frame();                                // ...but is not wholly inside it
-  ASSERT_TRUE(eventually([&] { return got.size() >= 1; }));
+  ASSERT_TRUE(Eventually([&] { return got.size() >= 1; }));
 
   SetLastMouseEvent(Event{10, 10, "", "MouseMove"});
   frame();
   frame();
-  ASSERT_TRUE(eventually([&] { return got.size() >= 2; }));
+  ASSERT_TRUE(Eventually([&] { return got.size() >= 2; }));
   SetLastMouseEvent(Event{50, 50, "", "MouseMove"});
   frame();
   frame();
-  ASSERT_TRUE(eventually([&] { return got.size() >= 3; }));
+  ASSERT_TRUE(Eventually([&] { return got.size() >= 3; }));
   std::this_thread::sleep_for(20ms);
   std::lock_guard l(got.mu);
   const std::string cid = id.String();

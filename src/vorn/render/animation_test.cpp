@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "task/spawn.h"
+#include "testing/bus.h"
+#include "testing/clock.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/clock.h"
 #include "vorn/render/mods.h"
@@ -21,24 +23,15 @@ using namespace std::chrono_literals;
 namespace vorn::render {
 namespace {
 
-std::atomic<std::int64_t> fakeNanos{0};
-timing::Clock::time_point fakeNow() {
-  return timing::Clock::time_point(std::chrono::nanoseconds(fakeNanos.load()));
-}
-void advance(std::chrono::nanoseconds d) {
-  fakeNanos += d.count();
-}
-
-struct Thing : event::Entity {
-  event::CID Init() override { return event::NextID(shared_from_this()); }
-};
+using testing_support::FakeNow;
+constexpr auto advance = testing_support::AdvanceFakeTime;
 
 // Counts "AnimationEnd" on a fresh entity.
 struct EndCounter {
   std::atomic<int> ends{0};
   event::CID id;
   EndCounter() {
-    id = std::make_shared<Thing>()->Init();
+    id = testing_support::NewPlainEntity();
     id.Bind(
         [this](event::CID, const std::any&) {
           ++ends;
@@ -68,13 +61,10 @@ std::shared_ptr<const Sheet> threeFrames() {
 
 class AnimationTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
+  static void SetUpTestSuite() { testing_support::StartBusWorker(); }
   void SetUp() override {
-    fakeNanos = 1'000'000'000'000;
-    SetNowFunc(fakeNow);
+    testing_support::SetFakeTime(1000s);
+    SetNowFunc(FakeNow);
   }
   void TearDown() override { SetNowFunc(nullptr); }
 

@@ -32,9 +32,7 @@ std::int64_t smoothFPS(std::int64_t f, double r) {
   return alg::TruncToInt64(0.25 * r + 0.75 * static_cast<double>(f));
 }
 
-DrawFPS::DrawFPS(bool startNow)
-    : fps_(std::make_shared<std::atomic<std::int64_t>>(0)),
-      lastTime_(startNow ? nowNanos() : noTime) {}
+DrawFPS::DrawFPS(bool startNow) : lastTime_(startNow ? nowNanos() : noTime) {}
 
 std::shared_ptr<Addable> DrawFPS::Copy() const {
   return std::make_shared<DrawFPS>(false);
@@ -55,9 +53,7 @@ std::shared_ptr<DrawFPS> NewDrawFPS() {
   return std::make_shared<DrawFPS>(true);
 }
 
-LogicFPS::LogicFPS(bool startNow)
-    : fps_(std::make_shared<std::atomic<std::int64_t>>(0)),
-      lastTime_(startNow ? nowNanos() : noTime) {}
+LogicFPS::LogicFPS(bool startNow) : lastTime_(startNow ? nowNanos() : noTime) {}
 
 std::shared_ptr<Addable> LogicFPS::Copy() const {
   return std::make_shared<LogicFPS>(false);

@@ -22,16 +22,30 @@ namespace vorn::render {
 // int(0.25 r + 0.75 f), saturating.
 std::int64_t smoothFPS(std::int64_t f, double r);
 
-class DrawFPS : public Addable {
+// What the two counters share: a level that takes no renderables and shows a
+// smoothed rate.
+class fpsCounter : public Addable {
  public:
-  // Use NewDrawFPS; a copy has no previous time.
-  explicit DrawFPS(bool startNow);
-
   // Takes nothing: answers null.
   std::shared_ptr<Renderable> Add(std::shared_ptr<Renderable>, std::int64_t) override {
     return nullptr;
   }
   void Replace(std::shared_ptr<Renderable>, std::shared_ptr<Renderable>, std::int64_t) override {}
+
+  // The smoothed rate shown.
+  std::int64_t Value() const { return fps_->load(std::memory_order_relaxed); }
+
+ protected:
+  // Shared with the counter's text.
+  const std::shared_ptr<std::atomic<std::int64_t>> fps_ =
+      std::make_shared<std::atomic<std::int64_t>>(0);
+};
+
+class DrawFPS : public fpsCounter {
+ public:
+  // Use NewDrawFPS; a copy has no previous time.
+  explicit DrawFPS(bool startNow);
+
   // A new counter at 0 with no previous time and no text.
   std::shared_ptr<Addable> Copy() const override;
   // Makes the text at (10, 20) on first use.
@@ -40,26 +54,18 @@ class DrawFPS : public Addable {
   void draw(Image& world, alg::intgeom::Point viewPos, std::int64_t screenW,
             std::int64_t screenH) override;
 
-  // The smoothed rate shown.
-  std::int64_t Value() const { return fps_->load(std::memory_order_relaxed); }
-
  private:
-  const std::shared_ptr<std::atomic<std::int64_t>> fps_;
   std::int64_t lastTime_;  // render clock nanoseconds, or -1 for none; draw task only
   std::shared_ptr<Text> txt_;
 };
 
 std::shared_ptr<DrawFPS> NewDrawFPS();
 
-class LogicFPS : public Addable, public event::Entity {
+class LogicFPS : public fpsCounter, public event::Entity {
  public:
   // Use NewLogicFPS; a copy has no previous time.
   explicit LogicFPS(bool startNow);
 
-  std::shared_ptr<Renderable> Add(std::shared_ptr<Renderable>, std::int64_t) override {
-    return nullptr;
-  }
-  void Replace(std::shared_ptr<Renderable>, std::shared_ptr<Renderable>, std::int64_t) override {}
   std::shared_ptr<Addable> Copy() const override;
   // On first use: registers as an entity of the current scene, binds
   // logicFPSBind to "EnterFrame" for its id and makes the text at (10, 30).
@@ -70,7 +76,6 @@ class LogicFPS : public Addable, public event::Entity {
   event::CID Init() override;
   std::string Describe() const override { return "LogicFPS"; }
 
-  std::int64_t Value() const { return fps_->load(std::memory_order_relaxed); }
   event::CID CID() const { return cid_.load(std::memory_order_relaxed); }
 
   // One logic frame: measures the time since the last.
@@ -78,7 +83,6 @@ class LogicFPS : public Addable, public event::Entity {
 
  private:
   std::atomic<std::int64_t> cid_{0};
-  const std::shared_ptr<std::atomic<std::int64_t>> fps_;
   std::atomic<std::int64_t> lastTime_;  // written on handler tasks
   std::shared_ptr<Text> txt_;           // draw task only
 };

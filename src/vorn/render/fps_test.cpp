@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "task/spawn.h"
+#include "testing/bus.h"
+#include "testing/clock.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/clock.h"
 #include "vorn/render/primitives.h"
@@ -18,25 +20,19 @@ using namespace std::chrono_literals;
 namespace vorn::render {
 namespace {
 
-std::atomic<std::int64_t> fakeNanos{0};
-timing::Clock::time_point fakeNow() {
-  return timing::Clock::time_point(std::chrono::nanoseconds(fakeNanos.load()));
-}
+using testing_support::FakeNow;
 
 class RateCounterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
+  static void SetUpTestSuite() { testing_support::StartBusWorker(); }
   void SetUp() override {
-    fakeNanos = 9'000'000'000'000;
-    SetNowFunc(fakeNow);
+    testing_support::SetFakeTime(9000s);
+    SetNowFunc(FakeNow);
     SetFontDefaults(std::filesystem::path(VORN_TEST_FONT).parent_path().string(), "", "", "none",
                     "white", "", 10, 72);
   }
   void TearDown() override { SetNowFunc(nullptr); }
-  static void advance(std::chrono::nanoseconds d) { fakeNanos += d.count(); }
+  static void advance(std::chrono::nanoseconds d) { testing_support::AdvanceFakeTime(d); }
 };
 
 TEST_F(RateCounterTest, SmoothingStopsBelowASteadyRate) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "testing/clock.h"
 #include "vorn/render/clock.h"
 #include "vorn/render/font.h"
 #include "vorn/render/golden.h"
@@ -21,19 +22,16 @@ namespace {
 
 using Px = std::array<std::uint8_t, 4>;
 
-std::atomic<std::int64_t> fakeNanos{0};
-timing::Clock::time_point fakeNow() {
-  return timing::Clock::time_point(std::chrono::nanoseconds(fakeNanos.load()));
-}
+using testing_support::FakeNow;
 
 class ScrollBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fakeNanos = 5'000'000'000'000;
-    SetNowFunc(fakeNow);
+    testing_support::SetFakeTime(5000s);
+    SetNowFunc(FakeNow);
   }
   void TearDown() override { SetNowFunc(nullptr); }
-  static void advance(std::chrono::nanoseconds d) { fakeNanos += d.count(); }
+  static void advance(std::chrono::nanoseconds d) { testing_support::AdvanceFakeTime(d); }
 };
 
 TEST_F(ScrollBoxTest, ReappearErrors) {

@@ -10,22 +10,14 @@
 
 #include "task/select.h"
 #include "task/spawn.h"
+#include "testing/poll.h"
 
 namespace vorn::timing {
 namespace {
 
-using namespace std::chrono_literals;
+using testing_support::Eventually;
 
-// Polls until pred holds; the bound is generous so a loaded machine passes.
-template <class P>
-bool eventually(P pred) {
-  const auto end = Clock::now() + 20s;
-  while (!pred()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using namespace std::chrono_literals;
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -72,7 +64,7 @@ TEST(DoAfterTest, ClearSignalCancelsPendingDelays) {
       returned.Done();
     });
   }
-  ASSERT_TRUE(eventually([] { return ClearDelayCh.Waiting() == delays; }));
+  ASSERT_TRUE(Eventually([] { return ClearDelayCh.Waiting() == delays; }));
   EXPECT_EQ(ClearDelayCh.Broadcast(), std::size_t{delays});
   returned.Wait();
   EXPECT_EQ(ran, 0);
@@ -94,7 +86,7 @@ TEST(DoAfterTest, OverlongDelayWaitsForTheClearSignal) {
     DoAfter(std::chrono::nanoseconds::max(), [&] { ran = true; });
     done.Fire();
   });
-  ASSERT_TRUE(eventually([] { return ClearDelayCh.Waiting() == 1; }));
+  ASSERT_TRUE(Eventually([] { return ClearDelayCh.Waiting() == 1; }));
   ClearDelayCh.Broadcast();
   done.Wait();
   EXPECT_FALSE(ran);
@@ -149,7 +141,7 @@ TEST(DynamicTickerTest, SlowConsumerRate) {
 TEST(DynamicTickerTest, SetTickDropsTheTickOnOffer) {
   auto t = NewDynamicTicker();
   t->SetTick(5ms);
-  ASSERT_TRUE(eventually([&] { return t->C.WaitingSenders() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return t->C.WaitingSenders() == 1; }));
   const auto reset = Clock::now();
   t->SetTick(50ms);
   // The next tick is the new period's first firing, not the dropped one.
@@ -169,7 +161,7 @@ TEST(DynamicTickerTest, StopReleasesTheConsumerAndLogsASecondStop) {
     gotTick = t->C.Recv().has_value();
     released.Fire();
   });
-  ASSERT_TRUE(eventually([&] { return t->C.WaitingReceivers() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return t->C.WaitingReceivers() == 1; }));
   t->Stop();
   released.Wait();
   EXPECT_FALSE(gotTick);
@@ -218,7 +210,7 @@ TEST(DynamicTickerTest, ConcurrentSetTickAndStop) {
     while (t->C.Recv()) ++ticks;
     wg.Done();
   });
-  ASSERT_TRUE(eventually([&] { return ticks >= 20; }));
+  ASSERT_TRUE(Eventually([&] { return ticks >= 20; }));
 
   testing::internal::CaptureStdout();
   task::WaitGroup stops;

@@ -9,6 +9,7 @@
 
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/bus.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
@@ -27,15 +28,10 @@ IntRange intConst(std::int64_t v) {
   return std::make_shared<dorva::intrange::Constant>(v);
 }
 
-class CollisionParticleTest : public ::testing::Test {
+class CollisionParticleTest : public testing_support::BusFixture {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
   void SetUp() override {
-    event::ResetBus();
-    event::ResetEntities();
+    BusFixture::SetUp();
     collision::DefTree()->Clear();
     SetDrawStack({NewHeap(false), NewHeap(false), NewHeap(false)});
     alg::Seed(1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "task/spawn.h"
+#include "testing/bus.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
@@ -25,15 +26,10 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t kLevel = 2;
 
-class SourceTest : public ::testing::Test {
+class SourceTest : public testing_support::BusFixture {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  }
   void SetUp() override {
-    event::ResetBus();
-    event::ResetEntities();
+    BusFixture::SetUp();
     collision::DefTree()->Clear();
     SetDrawStack({NewHeap(false), NewHeap(false), NewHeap(false)});
     alg::Seed(1);

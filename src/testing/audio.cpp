@@ -1,0 +1,36 @@
+#include "testing/audio.h"
+
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace testing_support {
+
+platform::audio::Offline& OfflineDevice() {
+  static auto dev = [] {
+    auto d = std::make_shared<platform::audio::Offline>();
+    tresk::audio::UseDevice(d);
+    return d;
+  }();
+  return *dev;
+}
+
+std::shared_ptr<tresk::audio::FullAudio> Stereo(const std::vector<std::int16_t>& samples) {
+  OfflineDevice();
+  tresk::audio::Encoding e;
+  e.SampleRate = 44100;
+  e.Channels = 2;
+  e.Bits = 16;
+  e.Data.resize(samples.size() * 2);
+  std::memcpy(e.Data.data(), samples.data(), e.Data.size());
+  return *tresk::audio::EncodeBytes(std::move(e));
+}
+
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096;
+}
+
+}  // namespace testing_support
