@@ -2,11 +2,15 @@
 //
 // Once a writer waits, readers that arrive later wait behind it, so a steady
 // stream of readers cannot starve a writer (glibc's std::shared_mutex can).
+// Readers that meet no writer take it with one atomic operation, so many tasks
+// can read at once without contending on a mutex. A task holding it for
+// reading must not take it for reading again while a writer may be waiting.
 // Meets the Lockable and SharedLockable requirements: use it with
 // std::unique_lock / std::shared_lock.
 #pragma once
 
-#include <condition_variable>
+#include <pthread.h>
+
 #include <mutex>
 #include <shared_mutex>
 
@@ -14,54 +18,26 @@ namespace task {
 
 class RWLock {
  public:
-  void lock() {
-    std::unique_lock l(mu_);
-    ++writersWaiting_;
-    writerCv_.wait(l, [this] { return !writer_ && readers_ == 0; });
-    --writersWaiting_;
-    writer_ = true;
+  RWLock() {
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&rw_, &attr);
+    pthread_rwlockattr_destroy(&attr);
   }
-  void unlock() {
-    {
-      std::lock_guard l(mu_);
-      writer_ = false;
-    }
-    writerCv_.notify_one();
-    readerCv_.notify_all();
-  }
-  bool try_lock() {
-    std::lock_guard l(mu_);
-    if (writer_ || readers_ > 0) return false;
-    writer_ = true;
-    return true;
-  }
-  void lock_shared() {
-    std::unique_lock l(mu_);
-    readerCv_.wait(l, [this] { return !writer_ && writersWaiting_ == 0; });
-    ++readers_;
-  }
-  void unlock_shared() {
-    bool wake;
-    {
-      std::lock_guard l(mu_);
-      wake = --readers_ == 0 && writersWaiting_ > 0;
-    }
-    if (wake) writerCv_.notify_one();
-  }
-  bool try_lock_shared() {
-    std::lock_guard l(mu_);
-    if (writer_ || writersWaiting_ > 0) return false;
-    ++readers_;
-    return true;
-  }
+  ~RWLock() { pthread_rwlock_destroy(&rw_); }
+  RWLock(const RWLock&) = delete;
+  RWLock& operator=(const RWLock&) = delete;
+
+  void lock() { pthread_rwlock_wrlock(&rw_); }
+  void unlock() { pthread_rwlock_unlock(&rw_); }
+  bool try_lock() { return pthread_rwlock_trywrlock(&rw_) == 0; }
+  void lock_shared() { pthread_rwlock_rdlock(&rw_); }
+  void unlock_shared() { pthread_rwlock_unlock(&rw_); }
+  bool try_lock_shared() { return pthread_rwlock_tryrdlock(&rw_) == 0; }
 
  private:
-  std::mutex mu_;
-  std::condition_variable readerCv_;
-  std::condition_variable writerCv_;
-  int readers_ = 0;
-  int writersWaiting_ = 0;
-  bool writer_ = false;
+  pthread_rwlock_t rw_;
 };
 
 }  // namespace task

@@ -83,11 +83,16 @@ void logTable(const Bus& bus) {
 // record with apply(bus, record) while the write lock is held.
 template <class Q, class F>
 bool applyQueue(Q& q, F apply) {
+  {
+    // An empty queue is passed over without waiting for the write lock.
+    std::lock_guard lock(pending.mu);
+    if (q.empty()) return false;
+  }
   std::unique_lock write(BusMutex());
   Q batch;
   {
     std::lock_guard lock(pending.mu);
-    if (q.empty()) return false;
+    if (q.empty()) return false;  // a reset dropped it meanwhile
     batch.swap(q);
     pending.count.fetch_sub(batch.size(), std::memory_order_relaxed);
   }

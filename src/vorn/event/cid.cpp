@@ -1,8 +1,10 @@
 #include "vorn/event/cid.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
+#include "task/rwlock.h"
 #include "vorn/event/bus.h"
 
 namespace vorn::event {
@@ -10,7 +12,7 @@ namespace {
 
 // Never destroyed: trigger tasks may still look entities up while the
 // process exits.
-std::mutex& idMutex = *new std::mutex;
+task::RWLock& idMutex = *new task::RWLock;
 std::vector<std::shared_ptr<Entity>>& callers =
     *new std::vector<std::shared_ptr<Entity>>;  // id n lives at index n - 1
 
@@ -40,7 +42,7 @@ void DropEntity(CID id) {
 }
 
 CID HighestID() {
-  std::lock_guard lock(idMutex);
+  std::shared_lock lock(idMutex);
   return static_cast<std::int64_t>(callers.size());
 }
 
@@ -49,7 +51,7 @@ CID CID::Parse(Entity& e) const { return id != 0 ? *this : e.Init(); }
 std::string CID::String() const { return std::to_string(id); }
 
 std::shared_ptr<Entity> CID::E() const {
-  std::lock_guard lock(idMutex);
+  std::shared_lock lock(idMutex);
   if (id <= 0 || id > static_cast<std::int64_t>(callers.size())) return nullptr;
   return callers[id - 1];
 }
