@@ -7,6 +7,9 @@
 // already in the heap; the search that owns the table pushes a new copy
 // instead. Ties never move an item up, and equal children give way to the
 // right one.
+//
+// The heap holds cell numbers (GridShape::Index); PushIndex/PopIndex work on
+// them directly for owners that keep their tables by number.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +26,24 @@ class PointHeap {
   // outlive the heap (or the next Reset).
   PointHeap(const GridShape& shape, const std::vector<std::int64_t>& f) : shape_(&shape), f_(&f) {}
 
-  void Push(Point cell);
+  void Push(Point cell) { PushIndex(shape_->Index(cell)); }
   // Removes and returns the cell with the lowest priority; the heap must not
   // be empty.
-  Point Pop();
+  Point Pop() { return shape_->Cell(PopIndex()); }
+
+  void PushIndex(CellIndex cell) {
+    bh_.push_back(cell);
+    up(bh_.size() - 1);
+  }
+  CellIndex PopIndex() {
+    // The first and the last change places, the new first moves down within
+    // the others, and the last (the old first) leaves.
+    const CellIndex first = bh_.front();
+    const CellIndex last = bh_.back();
+    bh_.pop_back();
+    if (!bh_.empty()) down(last);
+    return first;
+  }
 
   bool Empty() const { return bh_.empty(); }
   std::size_t Len() const { return bh_.size(); }
@@ -38,19 +55,51 @@ class PointHeap {
   }
 
  private:
-  // Coordinates fit 32 bits in any grid that fits in memory.
-  struct Item {
-    std::int32_t x, y;
-    CellIndex index;  // read to compare without recomputing it
-  };
+  // Both moves carry the moving cell in a hole instead of swapping it at
+  // every level; the comparisons, and so the order, are those of the swaps.
+  void up(std::size_t j) {
+    CellIndex* bh = bh_.data();
+    const std::int64_t* f = f_->data();
+    const CellIndex item = bh[j];
+    const std::int64_t fItem = f[item];
+    while (j > 0) {
+      const std::size_t parent = (j - 1) / 2;
+      if (!(fItem < f[bh[parent]])) break;
+      bh[j] = bh[parent];
+      j = parent;
+    }
+    bh[j] = item;
+  }
 
-  std::int64_t f(std::size_t i) const { return (*f_)[bh_[i].index]; }
-  void up(std::size_t j);
-  void down(std::size_t i, std::size_t n);
+  // Moves item down from the root of the heap.
+  void down(CellIndex item) {
+    CellIndex* bh = bh_.data();
+    const std::int64_t* f = f_->data();
+    const std::size_t n = bh_.size();
+    const std::int64_t fItem = f[item];
+    std::size_t i = 0;
+    for (;;) {
+      std::size_t child = 2 * i + 1;
+      if (child >= n) break;
+      std::int64_t fChild = f[bh[child]];
+      if (child + 1 < n) {
+        // Which child wins is a coin toss for the branch predictor; pick it
+        // without a branch.
+        const std::int64_t fRight = f[bh[child + 1]];
+        const bool right = fChild >= fRight;
+        child += right;
+        fChild = right ? fRight : fChild;
+      }
+      if (fChild >= fItem) break;
+      bh[i] = bh[child];
+      i = child;
+    }
+    bh[i] = item;
+  }
 
   const GridShape* shape_;
   const std::vector<std::int64_t>* f_;
-  std::vector<Item> bh_;
+  std::vector<CellIndex> bh_;
 };
 
 }  // namespace trelo::structure::path
