@@ -78,19 +78,23 @@ class PointHeap {
     const std::size_t n = bh_.size();
     const std::int64_t fItem = f[item];
     std::size_t i = 0;
-    for (;;) {
-      std::size_t child = 2 * i + 1;
-      if (child >= n) break;
-      std::int64_t fChild = f[bh[child]];
-      if (child + 1 < n) {
-        // Which child wins is a coin toss for the branch predictor; pick it
-        // without a branch.
-        const std::int64_t fRight = f[bh[child + 1]];
-        const bool right = fChild >= fRight;
-        child += right;
-        fChild = right ? fRight : fChild;
+    std::size_t child = 1;
+    // While both children exist. Which one wins is a coin toss for the
+    // branch predictor, so it is picked without a branch.
+    for (; child + 1 < n; child = 2 * i + 1) {
+      const std::int64_t fLeft = f[bh[child]];
+      const std::int64_t fRight = f[bh[child + 1]];
+      const bool right = fLeft >= fRight;
+      child += right;
+      if ((right ? fRight : fLeft) >= fItem) {
+        bh[i] = item;
+        return;
       }
-      if (fChild >= fItem) break;
+      bh[i] = bh[child];
+      i = child;
+    }
+    // A last, left-only child.
+    if (child < n && f[bh[child]] < fItem) {
       bh[i] = bh[child];
       i = child;
     }
