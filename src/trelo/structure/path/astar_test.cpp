@@ -263,8 +263,11 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     // Few distinct weights make many equal costs, so the tie rules decide.
-    const std::int64_t cols = 1 + below(30);
-    const std::int64_t rows = 1 + below(30);
+    // Larger grids with turn costs reach cells again and again before they
+    // are expanded, so the heap holds several copies of them.
+    const std::int64_t span = round % 8 == 0 ? 80 : 30;
+    const std::int64_t cols = 1 + below(span);
+    const std::int64_t rows = 1 + below(span);
     Weights w(cols);
     for (auto& column : w) {
       column.resize(round % 3 == 0 ? 1 + below(rows) : rows);
