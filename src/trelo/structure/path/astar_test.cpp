@@ -3,14 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <queue>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "trelo/structure/path/point_heap.h"
 #include "vorn/dlog/dlog.h"
 
 namespace trelo::structure::path {
@@ -194,6 +197,104 @@ TEST(AStarTest, MatchesDijkstraOnRandomGrids) {
     }
     EXPECT_EQ(pathCost(path, w), dijkstra(w, from, to));
   }
+}
+
+// The search written out step by step with tables shaped like the grid, a
+// map of open counts and a PointHeap: the paths of the search must match it
+// cell for cell, ties included.
+Path literalSearch(Point p1, Point p2, const Weights& w, std::int64_t straightFactor,
+                   const validPosFn& validPos, const Path& prev) {
+  auto inside = [&](Point p) {
+    return p.X >= 0 && p.Y >= 0 && p.X < static_cast<std::int64_t>(w.size()) &&
+           p.Y < static_cast<std::int64_t>(w[p.X].size());
+  };
+  if (!inside(p1)) return {};
+  auto table = [&](auto init) {
+    std::vector<std::vector<decltype(init)>> t(w.size());
+    for (std::size_t x = 0; x < w.size(); ++x) t[x].assign(w[x].size(), init);
+    return t;
+  };
+  auto closed = table(false);
+  auto direction = table(std::int64_t{0});
+  auto cameFrom = table(Point{});
+  auto gArray = table(std::int64_t{2147483647});
+  const GridShape shape(w);
+  std::vector<std::int64_t> f(shape.Size(), 2147483647);
+  PointHeap heap(shape, f);
+  std::map<std::pair<std::int64_t, std::int64_t>, int> openMap;
+  auto estimate = [&](Point p) { return static_cast<std::int64_t>(std::floor(p.Distance(p2))); };
+  const Point mods[] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+
+  gArray[p1.X][p1.Y] = 0;
+  f[shape.Index(p1)] = w[p1.X][p1.Y] + estimate(p1);
+  heap.Push(p1);
+  openMap[{p1.X, p1.Y}] = 1;
+  while (!heap.Empty()) {
+    const Point cur = heap.Pop();
+    openMap[{cur.X, cur.Y}] -= 1;
+    if (cur == p2) {
+      Path path{cur};
+      while (!(path.back() == p1)) path.push_back(cameFrom[path.back().X][path.back().Y]);
+      return path;
+    }
+    closed[cur.X][cur.Y] = true;
+    for (std::int64_t k = 0; k < 4; ++k) {
+      const Point nb{cur.X + mods[k].X, cur.Y + mods[k].Y};
+      if (!inside(nb) || closed[nb.X][nb.Y] || !validPos(prev, nb.X, nb.Y)) continue;
+      const std::int64_t turn = k == direction[cur.X][cur.Y] ? 0 : straightFactor;
+      const std::int64_t tentative = gArray[cur.X][cur.Y] + w[nb.X][nb.Y] + turn + 1;
+      if (openMap[{nb.X, nb.Y}] != 0 && tentative >= gArray[nb.X][nb.Y]) continue;
+      cameFrom[nb.X][nb.Y] = cur;
+      gArray[nb.X][nb.Y] = tentative;
+      direction[nb.X][nb.Y] = k;
+      f[shape.Index(nb)] = tentative + estimate(nb);
+      heap.Push(nb);
+      openMap[{nb.X, nb.Y}] += 1;
+    }
+  }
+  return {};
+}
+
+TEST(AStarTest, MatchesLiteralSearchCellForCell) {
+  vorn::dlog::SetDebugLevel(vorn::dlog::NONE);  // many searches find no path
+  std::mt19937_64 rng(77031);
+  auto below = [&rng](std::int64_t n) { return static_cast<std::int64_t>(rng() % n); };
+  const std::int64_t factors[] = {0, 1, 4, 5, 15};
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    // Few distinct weights make many equal costs, so the tie rules decide.
+    // Larger grids with turn costs reach cells again and again before they
+    // are expanded, so the heap holds several copies of them.
+    const std::int64_t span = round % 8 == 0 ? 80 : 30;
+    const std::int64_t cols = 1 + below(span);
+    const std::int64_t rows = 1 + below(span);
+    Weights w(cols);
+    for (auto& column : w) {
+      column.resize(round % 3 == 0 ? 1 + below(rows) : rows);
+      for (auto& v : column) v = below(12) == 0 ? 40 : below(3);
+    }
+    auto anyCell = [&] {
+      const std::int64_t x = below(cols + 1) - (round % 7 == 0 ? 1 : 0);
+      const std::int64_t len = x >= 0 && x < cols ? static_cast<std::int64_t>(w[x].size()) : 1;
+      return Point{x, below(len + (round % 5 == 0 ? 1 : 0))};
+    };
+    const Point from = anyCell(), to = anyCell();
+    const std::int64_t factor = factors[below(5)];
+    Path prev;
+    for (int i = below(8); i > 0; --i) prev.push_back(Point{below(cols), below(rows)});
+    const std::int64_t blockMod = 3 + below(6);
+    const validPosFn valid = [blockMod](const Path& p, std::int64_t x, std::int64_t y) {
+      for (const Point& c : p) {
+        if (c.X == x && c.Y == y) return false;
+      }
+      return (x * 5 + y * 3) % blockMod != 0;
+    };
+    auto all = [](const Path&, std::int64_t, std::int64_t) { return true; };
+    EXPECT_EQ(AStarStraight(from, to, w, factor), literalSearch(from, to, w, factor, all, {}));
+    EXPECT_EQ(AStarIncremental(from, to, w, factor, valid, prev),
+              literalSearch(from, to, w, factor, valid, prev));
+  }
+  vorn::dlog::SetDebugLevel(vorn::dlog::ERROR);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 namespace trelo::structure::path {
 
-GridShape::GridShape(const Weights& weights) {
+void GridShape::Assign(const Weights& weights) {
+  colStart_.clear();
   colStart_.reserve(weights.size() + 1);
   colStart_.push_back(0);
   for (const auto& column : weights) {

@@ -22,10 +22,14 @@ using CellIndex = std::uint32_t;
 // can be flat arrays.
 class GridShape {
  public:
-  explicit GridShape(const Weights& weights);
+  GridShape() : colStart_{0} {}
+  explicit GridShape(const Weights& weights) { Assign(weights); }
+
+  // Takes the shape of weights, keeping the storage.
+  void Assign(const Weights& weights);
 
   bool Contains(Point p) const {
-    return p.X >= 0 && p.Y >= 0 && p.X < columns() &&
+    return p.X >= 0 && p.Y >= 0 && p.X < Columns() &&
            p.Y < static_cast<std::int64_t>(colStart_[p.X + 1] - colStart_[p.X]);
   }
   // The number of a cell that Contains accepts.
@@ -33,10 +37,12 @@ class GridShape {
   // The cell with the given number.
   Point Cell(CellIndex index) const;
   std::size_t Size() const { return colStart_.back(); }
+  // The first cell number of each column, then the number of cells: column x
+  // holds ColumnStarts()[x + 1] - ColumnStarts()[x] cells.
+  const CellIndex* ColumnStarts() const { return colStart_.data(); }
+  std::int64_t Columns() const { return static_cast<std::int64_t>(colStart_.size()) - 1; }
 
  private:
-  std::int64_t columns() const { return static_cast<std::int64_t>(colStart_.size()) - 1; }
-
   std::vector<CellIndex> colStart_;  // first cell number of each column, then the total
 };
 

@@ -1,42 +1,30 @@
 #include "trelo/structure/path/point_heap.h"
 
-#include <utility>
-
 namespace trelo::structure::path {
 
 void PointHeap::Push(Point cell) {
-  bh_.push_back(Item{static_cast<std::int32_t>(cell.X), static_cast<std::int32_t>(cell.Y),
-                     shape_->Index(cell)});
-  up(bh_.size() - 1);
+  bh_.push_back(shape_->Index(cell));
+  const std::int64_t* f = f_->data();
+  CellIndex* bh = bh_.data();
+  SiftUp(
+      bh, bh_.size() - 1, [f](CellIndex c) { return f[c]; },
+      [bh](std::size_t pos, CellIndex c) { bh[pos] = c; });
 }
 
 Point PointHeap::Pop() {
-  std::size_t n = bh_.size() - 1;
-  std::swap(bh_[0], bh_[n]);
-  down(0, n);
-  Item last = bh_.back();
+  // The first and the last change places, the new first moves down within
+  // the others, and the last (the old first) leaves.
+  const CellIndex first = bh_.front();
+  const CellIndex last = bh_.back();
   bh_.pop_back();
-  return Point{last.x, last.y};
-}
-
-void PointHeap::up(std::size_t j) {
-  while (j > 0) {
-    std::size_t parent = (j - 1) / 2;
-    if (!(f(j) < f(parent))) break;
-    std::swap(bh_[parent], bh_[j]);
-    j = parent;
+  if (!bh_.empty()) {
+    const std::int64_t* f = f_->data();
+    CellIndex* bh = bh_.data();
+    SiftDown(
+        bh, bh_.size(), last, [f](CellIndex c) { return f[c]; },
+        [bh](std::size_t pos, CellIndex c) { bh[pos] = c; });
   }
-}
-
-void PointHeap::down(std::size_t i, std::size_t n) {
-  for (;;) {
-    std::size_t child = 2 * i + 1;
-    if (child >= n) break;
-    if (std::size_t right = child + 1; right < n && f(child) >= f(right)) child = right;
-    if (f(child) >= f(i)) break;
-    std::swap(bh_[i], bh_[child]);
-    i = child;
-  }
+  return shape_->Cell(first);
 }
 
 }  // namespace trelo::structure::path
