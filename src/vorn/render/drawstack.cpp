@@ -32,31 +32,40 @@ void heapUp(std::vector<RPtr>& h, std::size_t j) {
   }
 }
 
-void heapDown(std::vector<RPtr>& h, std::size_t i, std::size_t n) {
-  for (;;) {
-    const std::size_t left = 2 * i + 1;
-    if (left >= n) break;
-    std::size_t j = left;
-    if (left + 1 < n && less(h, left + 1, left)) j = left + 1;
-    if (!less(h, j, i)) break;
-    std::swap(h[i], h[j]);
-    i = j;
-  }
-}
-
 void heapPush(std::vector<RPtr>& h, RPtr r) {
   if (!r) return;
   h.push_back(std::move(r));
   heapUp(h, h.size() - 1);
 }
 
-RPtr heapPopMin(std::vector<RPtr>& h) {
-  const std::size_t n = h.size() - 1;
-  std::swap(h[0], h[n]);
-  heapDown(h, 0, n);
-  RPtr r = std::move(h.back());
-  h.pop_back();
-  return r;
+// heapDown over a draw's snapshot of the layers: each key holds the layer of
+// item `at` as read when the draw began. The order it gives equals that of
+// comparing live layers whenever no layer changes during the draw.
+template <class Keyed>
+void keyDown(std::vector<Keyed>& h, std::size_t i, std::size_t n) {
+  for (;;) {
+    const std::size_t left = 2 * i + 1;
+    if (left >= n) break;
+    std::size_t j = left;
+    if (left + 1 < n && h[left + 1].layer < h[left].layer) j = left + 1;
+    if (!(h[j].layer < h[i].layer)) break;
+    std::swap(h[i], h[j]);
+    i = j;
+  }
+}
+
+// heapPush onto rs, with each item's layer as read at its push kept in keys.
+void keyedPush(std::vector<RPtr>& rs, std::vector<std::int64_t>& keys, RPtr r) {
+  keys.push_back(r->GetLayer());
+  rs.push_back(std::move(r));
+  std::size_t j = rs.size() - 1;
+  while (j > 0) {
+    const std::size_t i = (j - 1) / 2;
+    if (!(keys[j] < keys[i])) break;
+    std::swap(rs[i], rs[j]);
+    std::swap(keys[i], keys[j]);
+    j = i;
+  }
 }
 
 // Positions far outside any picture are pulled in so that the box test
@@ -112,20 +121,31 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
                           std::int64_t screenH) {
   // Layers set since the last frame may have left the heap out of order;
   // restoring it first makes this frame's order follow the current layers.
-  for (std::size_t i = rs_.size() / 2; i-- > 0;) heapDown(rs_, i, rs_.size());
+  // The heap steps run on a snapshot of the layers (one read per item, not
+  // one per comparison); the items move only once, when they are drawn.
+  const std::size_t n = rs_.size();
+  keys_.clear();
+  keys_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) keys_.push_back({rs_[i]->GetLayer(), i});
+  for (std::size_t i = n / 2; i-- > 0;) keyDown(keys_, i, n);
   next_.clear();
-  next_.reserve(rs_.size());
-  while (!rs_.empty()) {
-    RPtr r = heapPopMin(rs_);
+  next_.reserve(n);
+  nextKeys_.clear();
+  nextKeys_.reserve(n);
+  for (std::size_t m = n; m-- > 0;) {
+    std::swap(keys_[0], keys_[m]);
+    keyDown(keys_, 0, m);
+    RPtr r = std::move(rs_[keys_[m].at]);
     if (undrawn(r)) continue;
     if (static_) {
       r->Draw(world);
     } else {
       cullDraw(*r, world, viewPos, screenW, screenH);
     }
-    heapPush(next_, std::move(r));
+    keyedPush(next_, nextKeys_, std::move(r));
   }
   rs_.swap(next_);
+  next_.clear();
 }
 
 std::shared_ptr<RenderableHeap> NewHeap(bool isStatic) {

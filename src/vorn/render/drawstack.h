@@ -55,9 +55,9 @@ class Addable {
 // heaps draw in screen pixels without culling; others draw world positions
 // relative to the view and skip items outside it.
 //
-// Layers may change while a frame is drawn: the heap compares the layers read
-// at each comparison and never relies on them staying consistent, so a
-// change only affects the order, never the heap's soundness.
+// Layers may change while a frame is drawn: a draw orders its items by their
+// layers as read when it begins, and a change made during the draw shows from
+// the next frame on; it only affects the order, never the heap's soundness.
 class RenderableHeap : public Addable {
  public:
   explicit RenderableHeap(bool isStatic) : static_(isStatic) {}
@@ -80,7 +80,14 @@ class RenderableHeap : public Addable {
 
  private:
   std::vector<std::shared_ptr<Renderable>> rs_;
-  std::vector<std::shared_ptr<Renderable>> next_;  // reused between frames
+  // The draw's working storage, reused between frames.
+  std::vector<std::shared_ptr<Renderable>> next_;
+  std::vector<std::int64_t> nextKeys_;
+  struct keyed {
+    std::int64_t layer;
+    std::size_t at;
+  };
+  std::vector<keyed> keys_;
   std::vector<std::shared_ptr<Renderable>> toPush_;
   const bool static_;
   task::RWLock addLock_;

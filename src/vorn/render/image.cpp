@@ -123,12 +123,27 @@ void overRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
   for (; i < n; ++i, d += 4, s += 4) overPixel(d, s);
 }
 
+// No image reaches this far; returning early keeps the sums below in range.
+bool far(std::int64_t x, std::int64_t y) {
+  constexpr std::int64_t kFar = std::int64_t{1} << 40;
+  return x > kFar || x < -kFar || y > kFar || y < -kFar;
+}
+
+// The part [x0, x1) of row y inside dst; empty (x0 >= x1) when none is.
+struct span {
+  std::int64_t x0, x1;
+};
+
+span clipRun(const Image& dst, std::int64_t x, std::int64_t y, std::int64_t n) {
+  const Rect& b = dst.Bounds();
+  if (n <= 0 || y < b.MinY || y >= b.MaxY) return {0, 0};
+  return {std::max(x, b.MinX), std::min(x + n, b.MaxX)};
+}
+
 }  // namespace
 
 void ShinyDraw(Image& dst, const Image& src, std::int64_t x, std::int64_t y) {
-  // No image reaches this far; returning early keeps the sums below in range.
-  constexpr std::int64_t kFar = std::int64_t{1} << 40;
-  if (x > kFar || x < -kFar || y > kFar || y < -kFar) return;
+  if (far(x, y)) return;
   const Rect& sb = src.Bounds();
   const Rect moved{sb.MinX + x, sb.MinY + y, sb.MaxX + x, sb.MaxY + y};
   const Rect r = moved.Intersect(dst.Bounds());
@@ -137,6 +152,30 @@ void ShinyDraw(Image& dst, const Image& src, std::int64_t x, std::int64_t y) {
   for (std::int64_t row = r.MinY; row < r.MaxY; ++row) {
     overRow(dst.Pix() + dst.PixOffset(r.MinX, row), src.Pix() + src.PixOffset(r.MinX - x, row - y),
             n);
+  }
+}
+
+void ShinyDrawRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, std::int64_t v,
+                  const std::uint8_t* px, std::int64_t n) {
+  if (far(x, y)) return;
+  const std::int64_t rx = x + u, ry = y + v;
+  const auto [x0, x1] = clipRun(dst, rx, ry, n);
+  if (x0 >= x1) return;
+  overRow(dst.Pix() + dst.PixOffset(x0, ry), px + (x0 - rx) * 4, x1 - x0);
+}
+
+void ShinyFillRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, std::int64_t v,
+                  std::array<std::uint8_t, 4> px, std::int64_t n) {
+  // A transparent pixel leaves the destination as it is.
+  if (px == std::array<std::uint8_t, 4>{} || far(x, y)) return;
+  const std::int64_t rx = x + u, ry = y + v;
+  auto [x0, x1] = clipRun(dst, rx, ry, n);
+  constexpr std::int64_t kChunk = 64;
+  std::uint8_t row[kChunk * 4];
+  for (std::int64_t i = 0; i < std::min(kChunk, x1 - x0); ++i)
+    std::memcpy(row + i * 4, px.data(), 4);
+  for (; x0 < x1; x0 += kChunk) {
+    overRow(dst.Pix() + dst.PixOffset(x0, ry), row, std::min(kChunk, x1 - x0));
   }
 }
 

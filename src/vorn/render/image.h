@@ -118,4 +118,15 @@ inline constexpr std::int64_t kMaxImageSide = 4096;
 // to both images' bounds.
 void ShinyDraw(Image& dst, const Image& src, std::int64_t x, std::int64_t y);
 
+// ShinyDraw of a single row: composites the n pixels at px (8-bit
+// premultiplied R, G, B, A bytes) as the pixels (u, v) .. (u + n - 1, v) of a
+// picture drawn at (x, y), with the same arithmetic and clipping. Pictures
+// drawn a run at a time skip building an image; u and v stay small next to
+// x and y.
+void ShinyDrawRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, std::int64_t v,
+                  const std::uint8_t* px, std::int64_t n);
+// ShinyDrawRun of n copies of the pixel px.
+void ShinyFillRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, std::int64_t v,
+                  std::array<std::uint8_t, 4> px, std::int64_t n);
+
 }  // namespace vorn::render

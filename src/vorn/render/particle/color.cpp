@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
@@ -27,19 +28,25 @@ render::Color blend(render::Color start, render::Color end, double p) {
   return {ch(start.R, end.R), ch(start.G, end.G), ch(start.B, end.B), ch(start.A, end.A)};
 }
 
-// A size x size transparent image whose pixels inside the shape take
-// colorAt(x, y).
-template <class ColorAt>
-Image fill(const shape::Shape& shp, std::int64_t size, ColorAt&& colorAt) {
-  Image img(size, size);
+std::shared_ptr<const ShapeRuns> buildRuns(const shape::Shape& shp, const progressFunction* pf,
+                                           std::int64_t size) {
+  auto r = std::make_shared<ShapeRuns>();
   const std::int64_t sizes[] = {size};
-  for (std::int64_t x = 0; x < size; ++x) {
-    for (std::int64_t y = 0; y < size; ++y) {
-      if (shp.In(x, y, shape::Sizes(sizes))) img.Set(x, y, colorAt(x, y));
+  for (std::int64_t y = 0; y < size; ++y) {
+    for (std::int64_t x = 0; x < size; ++x) {
+      if (!shp.In(x, y, shape::Sizes(sizes))) continue;
+      if (r->Runs.empty() || r->Runs.back().Y != y || r->Runs.back().X + r->Runs.back().N != x) {
+        r->Runs.push_back({y, x, 0, r->Progress.size()});
+      }
+      ++r->Runs.back().N;
+      if (pf) r->Progress.push_back((*pf)(x, y, size, size));
     }
   }
-  return img;
+  return r;
 }
+
+// Sizes up to this keep their runs; larger ones are rare and built per draw.
+constexpr std::int64_t kMaxKeptSize = 256;
 
 }  // namespace
 
@@ -87,11 +94,31 @@ void ColorGenerator::SetSize(IntRange size) {
 void ColorGenerator::SetShape(const shape::Shape& s) {
   std::lock_guard lock(mu_);
   shape_ = &s;
+  dropRunsLocked();
 }
 
 const shape::Shape& ColorGenerator::GetShape() const {
   std::lock_guard lock(mu_);
   return *shape_;
+}
+
+std::shared_ptr<const ShapeRuns> ColorGenerator::RunsFor(std::int64_t size) const {
+  std::unique_lock lock(mu_);
+  if (const auto it = runs_.find(size); it != runs_.end()) return it->second;
+  const shape::Shape* shp = shape_;
+  const auto pf = runsProgressLocked();
+  const std::uint64_t epoch = runsEpoch_;
+  lock.unlock();
+  // Shapes and progress functions are caller code: never run under the lock.
+  auto r = buildRuns(*shp, pf.get(), size);
+  lock.lock();
+  if (size <= kMaxKeptSize && epoch == runsEpoch_) runs_.emplace(size, r);
+  return r;
+}
+
+void ColorGenerator::dropRunsLocked() {
+  runs_.clear();
+  ++runsEpoch_;
 }
 
 ColorParticle::ColorParticle(const BaseParticle& b, render::Color start, render::Color end,
@@ -113,10 +140,10 @@ void ColorParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, doub
   const auto* cg = dynamic_cast<const ColorGenerator*>(&gen);
   if (cg == nullptr || size_ <= 0) return;
   const double p = 1 - std::max(Life.load() / TotalLife(), 0.0);
-  const render::Color c = blend(startColor_, endColor_, p);
-  const Image img = fill(cg->GetShape(), size_, [c](std::int64_t, std::int64_t) { return c; });
+  const auto px = blend(startColor_, endColor_, p).Store();
+  const auto runs = cg->RunsFor(size_);
   const auto [x, y] = corner(xOff, yOff);
-  ShinyDraw(buff, img, x, y);
+  for (const ShapeRuns::Run& r : runs->Runs) ShinyFillRun(buff, x, y, r.X, r.Y, px, r.N);
 }
 
 GradientGenerator::GradientGenerator()
@@ -148,6 +175,7 @@ void GradientGenerator::SetStartColor2(render::Color c, render::Color spread) {
 void GradientGenerator::SetProgress(progressFunction pf) {
   std::lock_guard lock(mu_);
   progress_ = std::make_shared<const progressFunction>(std::move(pf));
+  dropRunsLocked();
 }
 
 std::shared_ptr<const progressFunction> GradientGenerator::GetProgress() const {
@@ -165,13 +193,21 @@ void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, d
   const double c = std::max(Life.load() / TotalLife(), 0.0);
   const render::Color one = GradientColorAt(startColor_, endColor_, c);
   const render::Color two = GradientColorAt(startColor2_, endColor2_, c);
-  const auto pf = gg->GetProgress();
-  const std::int64_t size = size_;
-  const Image img = fill(gg->GetShape(), size, [&](std::int64_t x, std::int64_t y) {
-    return GradientColorAt(one, two, (*pf)(x, y, size, size));
-  });
+  const auto runs = gg->RunsFor(size_);
   const auto [x, y] = corner(xOff, yOff);
-  ShinyDraw(buff, img, x, y);
+  constexpr std::int64_t kChunk = 64;
+  std::uint8_t row[kChunk * 4];
+  for (const ShapeRuns::Run& r : runs->Runs) {
+    for (std::int64_t done = 0; done < r.N; done += kChunk) {
+      const std::int64_t n = std::min(kChunk, r.N - done);
+      const double* progress = runs->Progress.data() + r.First + done;
+      for (std::int64_t i = 0; i < n; ++i) {
+        const auto px = GradientColorAt(one, two, progress[i]).Store();
+        std::memcpy(row + i * 4, px.data(), 4);
+      }
+      ShinyDrawRun(buff, x, y, r.X + done, r.Y, row, n);
+    }
+  }
 }
 
 }  // namespace vorn::render::particle

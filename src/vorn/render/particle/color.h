@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "vorn/render/particle/particle.h"
 #include "vorn/render/primitives.h"
@@ -53,6 +55,18 @@ class Progresses {
 // 0..65535. Draws four numbers from the process-wide generator.
 render::Color RandColor(render::Color c, render::Color spread);
 
+// The cells of a size by size square inside a shape, as runs along rows
+// (top row first, left to right), and for a gradient generator each inside
+// cell's progress, runs in order.
+struct ShapeRuns {
+  struct Run {
+    std::int64_t Y, X, N;  // cells (X, Y) .. (X + N - 1, Y)
+    std::size_t First;     // index of the run's first cell in Progress
+  };
+  std::vector<Run> Runs;
+  std::vector<double> Progress;
+};
+
 // Colours (default transparent, no spread), Size (default 1) and Shape
 // (default Square).
 class ColorGenerator : public Emitter, public Colorable, public Sizeable, public Shapeable {
@@ -70,11 +84,24 @@ class ColorGenerator : public Emitter, public Colorable, public Sizeable, public
   void SetSize(IntRange size) override;
   void SetShape(const shape::Shape& s) override;
   const shape::Shape& GetShape() const;
+  // The shape's runs for a size, made once per size and kept until the shape
+  // (or a gradient's progress function) changes: shapes and progress
+  // functions answer by their arguments alone.
+  std::shared_ptr<const ShapeRuns> RunsFor(std::int64_t size) const;
 
  protected:
+  // The progress function the runs carry; none for plain colours. Under mu_.
+  virtual std::shared_ptr<const progressFunction> runsProgressLocked() const { return nullptr; }
+  // Forgets every size's runs. Under mu_.
+  void dropRunsLocked();
+
   render::Color startColor_, startColorRand_, endColor_, endColorRand_;
   IntRange size_;
   const shape::Shape* shape_;
+
+ private:
+  mutable std::unordered_map<std::int64_t, std::shared_ptr<const ShapeRuns>> runs_;  // under mu_
+  mutable std::uint64_t runsEpoch_ = 0;  // under mu_; counts dropRunsLocked calls
 };
 
 // A square of size x size pixels, centred on the particle's position, whose
@@ -116,6 +143,9 @@ class GradientGenerator : public ColorGenerator, public Colorable2, public Progr
   void SetStartColor2(render::Color c, render::Color spread) override;
   void SetProgress(progressFunction pf) override;
   std::shared_ptr<const progressFunction> GetProgress() const;
+
+ protected:
+  std::shared_ptr<const progressFunction> runsProgressLocked() const override { return progress_; }
 
  private:
   render::Color startColor2_, startColor2Rand_, endColor2_, endColor2Rand_;

@@ -202,8 +202,9 @@ bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
   bool occupied = false;
   const std::int64_t n = nextPID_.load(std::memory_order_relaxed);
   for (std::int64_t i = 0; i < n; ++i) {
-    // Only the frame writes slots, and frames never overlap: no lock needed.
-    const std::shared_ptr<Particle> p = particles_[static_cast<std::size_t>(i)];
+    // Only the frame writes slots, and frames never overlap: no lock needed,
+    // and the slot holds its particle for the whole cycle.
+    Particle* const p = particles_[static_cast<std::size_t>(i)].get();
     BaseParticle& b = p->GetBaseParticle();
     const double life = b.Life.load();
     if (life == FreeLife) continue;
