@@ -28,6 +28,18 @@ class SharedSlot {
     return p;
   }
 
+  // Calls f with the pointee (which must not be null) under the slot's lock,
+  // without copying the pointer. f must be short and must not touch the slot.
+  template <class F>
+  auto With(F&& f) const {
+    lock();
+    struct Unlock {
+      const SharedSlot* s;
+      ~Unlock() { s->unlock(); }
+    } unlockAtEnd{this};
+    return f(*p_);
+  }
+
   void store(std::shared_ptr<T> p) {
     lock();
     p_.swap(p);

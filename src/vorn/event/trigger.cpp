@@ -82,6 +82,13 @@ void entityTrigger(const Bus& bus, CID id, const std::string& name, const std::a
 }  // namespace
 
 void Bus::Trigger(const std::string& name, std::any payload) {
+  // Nothing bound to the name: the walk would do nothing, so no task is
+  // started. The check never waits: when the lock is busy the walk runs as usual.
+  if (BusMutex().try_lock_shared()) {
+    const bool unbound = !stores(name);
+    BusMutex().unlock_shared();
+    if (unbound) return;
+  }
   task::Spawn([self = shared_from_this(), name, payload = std::move(payload)] {
     ebtrigger(*self, name, payload);
   });

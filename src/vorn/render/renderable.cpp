@@ -40,11 +40,11 @@ void LayeredPoint::SetVec(physics::Vector v) {
 }
 
 double LayeredPoint::GetX() const {
-  return vec()->X();
+  return vec_.With([](const physics::Vector& v) { return v.X(); });
 }
 
 double LayeredPoint::GetY() const {
-  return vec()->Y();
+  return vec_.With([](const physics::Vector& v) { return v.Y(); });
 }
 
 void LayeredPoint::SetPos(double x, double y) {
