@@ -102,9 +102,11 @@ TEST(RandomTest, ClockSeedsDifferAcrossTasks) {
     task::Spawn([&] {
       std::vector<std::int64_t> mine;
       for (int i = 0; i < per; ++i) mine.push_back(ClockSeed());
-      std::lock_guard lock(mu);
-      seen.insert(mine.begin(), mine.end());
-      wg.Done();
+      {
+        std::lock_guard lock(mu);
+        seen.insert(mine.begin(), mine.end());
+      }
+      wg.Done();  // after the unlock: the test's mutex dies once Wait returns
     });
   }
   wg.Wait();
