@@ -1,27 +1,19 @@
 // Pitch shift of one second of 16-bit stereo at 44.1 kHz by the low- and
 // high-quality shifters.
-// bench-deps: tresk_audio_filter tresk_audio_manip
+// bench-deps: tresk_audio_filter tresk_audio_manip testing
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 
+#include "testing/audio.h"
 #include "tresk/audio/filter/pitch.h"
 #include "tresk/audio/manip/manip.h"
 
 namespace {
 
 using namespace tresk::audio;
-
-struct Raw : filter::supports::Encoding {
-  std::uint16_t bits = 16, channels = 2;
-  std::uint32_t rate = 44100;
-  std::vector<std::uint8_t> data;
-  std::uint16_t* GetBitDepth() override { return &bits; }
-  std::uint16_t* GetChannels() override { return &channels; }
-  std::vector<std::uint8_t>* GetData() override { return &data; }
-  std::uint32_t* GetSampleRate() override { return &rate; }
-};
+using Raw = testing_support::RawEncoding;
 
 std::vector<std::uint8_t> oneSecond() {
   std::vector<std::uint8_t> d(4 * 44100);

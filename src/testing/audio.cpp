@@ -33,4 +33,18 @@ std::size_t ResidentBytes() {
   return resident * 4096;
 }
 
+RawEncoding RawEncoding::Of16(std::uint16_t ch, const std::vector<std::int16_t>& s) {
+  RawEncoding r;
+  r.channels = ch;
+  r.data.resize(s.size() * 2);
+  std::memcpy(r.data.data(), s.data(), r.data.size());
+  return r;
+}
+
+std::vector<std::int16_t> RawEncoding::Samples() const {
+  std::vector<std::int16_t> s(data.size() / 2);
+  std::memcpy(s.data(), data.data(), s.size() * 2);
+  return s;
+}
+
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 
 #include "platform/audio/device.h"
 #include "tresk/audio/audio.h"
+#include "tresk/audio/filter/supports/supports.h"
 
 namespace testing_support {
 
@@ -29,5 +30,23 @@ inline constexpr bool kMeasurableMemory = true;
 
 // Resident memory of the process, in bytes.
 std::size_t ResidentBytes();
+
+// A sound that is only bytes and a format, reachable through the getters the
+// filters use; no device involved. 16-bit stereo at 44.1 kHz unless changed.
+struct RawEncoding : tresk::audio::filter::supports::Encoding {
+  std::uint16_t bits = 16;
+  std::uint16_t channels = 2;
+  std::uint32_t rate = 44100;
+  std::vector<std::uint8_t> data;
+  std::uint16_t* GetBitDepth() override { return &bits; }
+  std::uint16_t* GetChannels() override { return &channels; }
+  std::vector<std::uint8_t>* GetData() override { return &data; }
+  std::uint32_t* GetSampleRate() override { return &rate; }
+
+  // 16-bit samples s (interleaved) over ch channels.
+  static RawEncoding Of16(std::uint16_t ch, const std::vector<std::int16_t>& s);
+  // The data read back as 16-bit samples.
+  std::vector<std::int16_t> Samples() const;
+};
 
 }  // namespace testing_support

@@ -6,35 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "testing/audio.h"
 #include "tresk/audio/manip/manip.h"
 
 namespace tresk::audio::filter {
 namespace {
 
-// Bytes and format reachable through the getters, without a device.
-struct Raw : supports::Encoding {
-  std::uint16_t bits = 16;
-  std::uint16_t channels = 2;
-  std::uint32_t rate = 44100;
-  std::vector<std::uint8_t> data;
-  std::uint16_t* GetBitDepth() override { return &bits; }
-  std::uint16_t* GetChannels() override { return &channels; }
-  std::vector<std::uint8_t>* GetData() override { return &data; }
-  std::uint32_t* GetSampleRate() override { return &rate; }
-
-  static Raw of16(std::uint16_t ch, const std::vector<std::int16_t>& s) {
-    Raw r;
-    r.channels = ch;
-    r.data.resize(s.size() * 2);
-    std::memcpy(r.data.data(), s.data(), r.data.size());
-    return r;
-  }
-  std::vector<std::int16_t> samples() const {
-    std::vector<std::int16_t> s(data.size() / 2);
-    std::memcpy(s.data(), data.data(), s.size() * 2);
-    return s;
-  }
-};
+using Raw = testing_support::RawEncoding;
 
 // A sound that offers neither getter.
 class Opaque final : public Audio {
@@ -55,9 +33,9 @@ TEST(Volume, ScalesRoundsAndWraps) {
   };
   for (auto c : {Case{0.6, 1001, 601}, Case{0.6, -1001, -601}, Case{2, 20000, -25536},
                  Case{0.5, 3, 2}, Case{0.5, -3, -2}, Case{0, 12345, 0}}) {
-    Raw r = Raw::of16(1, {c.in});
+    Raw r = Raw::Of16(1, {c.in});
     (*Volume(c.mult))(r);
-    EXPECT_EQ(r.samples()[0], c.out) << c.mult << " x " << c.in;
+    EXPECT_EQ(r.Samples()[0], c.out) << c.mult << " x " << c.in;
   }
 }
 
@@ -67,7 +45,7 @@ TEST(Volume, LeavesOtherDepthsAndOddTailsAlone) {
   r.data = {10, 20, 30};
   (*Volume(0.5))(r);
   EXPECT_EQ(r.data, (std::vector<std::uint8_t>{10, 20, 30}));
-  Raw odd = Raw::of16(1, {1000});
+  Raw odd = Raw::Of16(1, {1000});
   odd.data.push_back(99);
   (*Volume(0.5))(odd);
   EXPECT_EQ(odd.data, (std::vector<std::uint8_t>{0xF4, 0x01, 99}));
@@ -87,13 +65,13 @@ TEST(VolumeBalance, MixesTheSampleValues) {
       {1, 0.5, {-3, 0, 8, 8}, {-2, -1, 8, 4}},
   };
   for (const auto& c : cases) {
-    Raw r = Raw::of16(2, c.in);
+    Raw r = Raw::Of16(2, c.in);
     (*VolumeBalance(c.l, c.r))(r);
-    EXPECT_EQ(r.samples(), c.out) << c.l << "," << c.r;
+    EXPECT_EQ(r.Samples(), c.out) << c.l << "," << c.r;
   }
-  Raw mono = Raw::of16(1, {4, 2});
+  Raw mono = Raw::Of16(1, {4, 2});
   (*VolumeBalance(0.5, 1))(mono);
-  EXPECT_EQ(mono.samples(), (std::vector<std::int16_t>{4, 2}));
+  EXPECT_EQ(mono.Samples(), (std::vector<std::int16_t>{4, 2}));
 }
 
 TEST(Pan, MatchesVolumeBalance) {
@@ -101,7 +79,7 @@ TEST(Pan, MatchesVolumeBalance) {
     double f, l, r;
   };
   for (auto c : {Case{0.25, 0.75, 1}, Case{-1, 1, 0}, Case{1, 0, 1}, Case{-0.5, 1, 0.5}}) {
-    Raw a = Raw::of16(2, {1000, -600, 32767, 32767});
+    Raw a = Raw::Of16(2, {1000, -600, 32767, 32767});
     Raw b = a;
     (*Pan(c.f))(a);
     (*VolumeBalance(c.l, c.r))(b);
@@ -111,28 +89,28 @@ TEST(Pan, MatchesVolumeBalance) {
 
 TEST(Pan, CentreAveragesEachFrame) {
   for (double f : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
-    Raw r = Raw::of16(2, {-1, 1, 10, 20, 7, 7});
+    Raw r = Raw::Of16(2, {-1, 1, 10, 20, 7, 7});
     (*Pan(f))(r);
-    EXPECT_EQ(r.samples(), (std::vector<std::int16_t>{0, 0, 15, 15, 7, 7}));
+    EXPECT_EQ(r.Samples(), (std::vector<std::int16_t>{0, 0, 15, 15, 7, 7}));
   }
   Raw eight;
   eight.bits = 8;
   eight.data = {0, 255, 100, 101};
   (*Pan(0))(eight);
   EXPECT_EQ(eight.data, (std::vector<std::uint8_t>{127, 127, 100, 100}));
-  Raw mono = Raw::of16(1, {5, 9});
+  Raw mono = Raw::Of16(1, {5, 9});
   (*Pan(0))(mono);
-  EXPECT_EQ(mono.samples(), (std::vector<std::int16_t>{5, 9}));
+  EXPECT_EQ(mono.Samples(), (std::vector<std::int16_t>{5, 9}));
 }
 
 TEST(AssertStereo, DuplicatesMonoSamples) {
-  Raw r = Raw::of16(1, {1, -2});
+  Raw r = Raw::Of16(1, {1, -2});
   (*AssertStereo())(r);
   EXPECT_EQ(r.channels, 2);
-  EXPECT_EQ(r.samples(), (std::vector<std::int16_t>{1, 1, -2, -2}));
-  Raw s = Raw::of16(2, {1, 2});
+  EXPECT_EQ(r.Samples(), (std::vector<std::int16_t>{1, 1, -2, -2}));
+  Raw s = Raw::Of16(2, {1, 2});
   (*AssertStereo())(s);
-  EXPECT_EQ(s.samples(), (std::vector<std::int16_t>{1, 2}));
+  EXPECT_EQ(s.Samples(), (std::vector<std::int16_t>{1, 2}));
   Raw partial;
   partial.channels = 1;
   partial.data = {1, 2, 3};
@@ -168,7 +146,7 @@ TEST(Manip, SampleHelpers) {
 }
 
 TEST(Manip, BytesToF64) {
-  Raw r = Raw::of16(2, {16384, -16384, 8192, 0});
+  Raw r = Raw::Of16(2, {16384, -16384, 8192, 0});
   EXPECT_EQ(manip::BytesToF64(r.data, 2, 16, 0), (std::vector<double>{0.5, 0.25, 0}));
   EXPECT_EQ(manip::BytesToF64(r.data, 2, 16, 1), (std::vector<double>{-0.5, 0, 0}));
   r.data.resize(7);  // the last right sample cut in half

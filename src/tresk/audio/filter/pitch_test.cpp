@@ -11,21 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "testing/audio.h"
 #include "tresk/audio/manip/manip.h"
 
 namespace tresk::audio::filter {
 namespace {
 
-struct Raw : supports::Encoding {
-  std::uint16_t bits = 16;
-  std::uint16_t channels = 1;
-  std::uint32_t rate = 44100;
-  std::vector<std::uint8_t> data;
-  std::uint16_t* GetBitDepth() override { return &bits; }
-  std::uint16_t* GetChannels() override { return &channels; }
-  std::vector<std::uint8_t>* GetData() override { return &data; }
-  std::uint32_t* GetSampleRate() override { return &rate; }
-};
+using Raw = testing_support::RawEncoding;
 
 Raw sine(double hz, std::size_t frames, std::uint16_t channels) {
   Raw r;
