@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audio.h"
+#include "wav_fields_test.h"
 
 namespace {
 
@@ -66,30 +67,20 @@ TEST(Manifest, EverySoundIsCanonicalSixteenBitPcm) {
     ASSERT_TRUE(bytes.has_value());
     const std::string& w = *bytes;
     ASSERT_GE(w.size(), 44u);
-    auto u32 = [&](size_t at) {
-      uint32_t v = 0;
-      std::memcpy(&v, w.data() + at, 4);
-      return v;
-    };
-    auto u16 = [&](size_t at) {
-      uint16_t v = 0;
-      std::memcpy(&v, w.data() + at, 2);
-      return v;
-    };
     EXPECT_EQ(w.substr(0, 4), "RIFF");
-    EXPECT_EQ(u32(4), w.size() - 8);
+    EXPECT_EQ(soundgen::U32At(w, 4), w.size() - 8);
     EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(u32(16), 16u);
-    EXPECT_EQ(u16(20), 1u);
-    EXPECT_EQ(u16(22), static_cast<uint16_t>(e.channels));
-    EXPECT_EQ(u32(24), 44100u);
-    EXPECT_EQ(u32(28), 44100u * 2 * e.channels);
-    EXPECT_EQ(u16(32), 2 * e.channels);
-    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(soundgen::U32At(w, 16), 16u);
+    EXPECT_EQ(soundgen::U16At(w, 20), 1u);
+    EXPECT_EQ(soundgen::U16At(w, 22), static_cast<uint16_t>(e.channels));
+    EXPECT_EQ(soundgen::U32At(w, 24), 44100u);
+    EXPECT_EQ(soundgen::U32At(w, 28), 44100u * 2 * e.channels);
+    EXPECT_EQ(soundgen::U16At(w, 32), 2 * e.channels);
+    EXPECT_EQ(soundgen::U16At(w, 34), 16u);
     EXPECT_EQ(w.substr(36, 4), "data");
     // The data chunk fills the rest of the file: no other chunk follows.
-    EXPECT_EQ(u32(40), w.size() - 44);
-    const double seconds = static_cast<double>(u32(40)) / (44100.0 * 2 * e.channels);
+    EXPECT_EQ(soundgen::U32At(w, 40), w.size() - 44);
+    const double seconds = static_cast<double>(soundgen::U32At(w, 40)) / (44100.0 * 2 * e.channels);
     if (e.seconds == 0) {
       EXPECT_LT(seconds, 3.0);
     } else {

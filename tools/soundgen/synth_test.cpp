@@ -8,6 +8,7 @@
 #include "dsp.h"
 #include "effect.h"
 #include "song.h"
+#include "wav_fields_test.h"
 
 namespace soundgen {
 namespace {
@@ -76,32 +77,22 @@ TEST(Wav, HeaderIsTheCanonicalFortyFourBytes) {
   a.channels = {{0.0, 1.0, -1.0}, {0.5, 2.0, -2.0}};
   const std::string w = EncodeWav(a);
   ASSERT_EQ(w.size(), 44u + 12u);
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, w.data() + at, 4);
-    return v;
-  };
-  auto u16 = [&](size_t at) {
-    uint16_t v = 0;
-    std::memcpy(&v, w.data() + at, 2);
-    return v;
-  };
   EXPECT_EQ(w.substr(0, 4), "RIFF");
-  EXPECT_EQ(u32(4), w.size() - 8);
+  EXPECT_EQ(U32At(w, 4), w.size() - 8);
   EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(u32(16), 16u);
-  EXPECT_EQ(u16(20), 1u);
-  EXPECT_EQ(u16(22), 2u);
-  EXPECT_EQ(u32(24), 44100u);
-  EXPECT_EQ(u32(28), 44100u * 4);
-  EXPECT_EQ(u16(32), 4u);
-  EXPECT_EQ(u16(34), 16u);
+  EXPECT_EQ(U32At(w, 16), 16u);
+  EXPECT_EQ(U16At(w, 20), 1u);
+  EXPECT_EQ(U16At(w, 22), 2u);
+  EXPECT_EQ(U32At(w, 24), 44100u);
+  EXPECT_EQ(U32At(w, 28), 44100u * 4);
+  EXPECT_EQ(U16At(w, 32), 4u);
+  EXPECT_EQ(U16At(w, 34), 16u);
   EXPECT_EQ(w.substr(36, 4), "data");
-  EXPECT_EQ(u32(40), 12u);
+  EXPECT_EQ(U32At(w, 40), 12u);
   // Interleaved, clipped to the 16-bit range.
-  EXPECT_EQ(static_cast<int16_t>(u16(44 + 2)), 16384);
-  EXPECT_EQ(static_cast<int16_t>(u16(44 + 6)), 32767);
-  EXPECT_EQ(static_cast<int16_t>(u16(44 + 10)), -32767);
+  EXPECT_EQ(static_cast<int16_t>(U16At(w, 44 + 2)), 16384);
+  EXPECT_EQ(static_cast<int16_t>(U16At(w, 44 + 6)), 32767);
+  EXPECT_EQ(static_cast<int16_t>(U16At(w, 44 + 10)), -32767);
 }
 
 // A one-bar song with an echo and a long note that rings past the end.

@@ -9,11 +9,11 @@
 
 #include "task/signal.h"
 #include "task/spawn.h"
-#include "testing/bus.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
+#include "vorn/render/particle/fixture_test.h"
 #include "vorn/render/particle/options.h"
 #include "vorn/render/particle/source.h"
 
@@ -28,17 +28,8 @@ IntRange intConst(std::int64_t v) {
   return std::make_shared<dorva::intrange::Constant>(v);
 }
 
-class CollisionParticleTest : public testing_support::BusFixture {
+class CollisionParticleTest : public ParticleFixture {
  protected:
-  void SetUp() override {
-    BusFixture::SetUp();
-    collision::DefTree()->Clear();
-    SetDrawStack({NewHeap(false), NewHeap(false), NewHeap(false)});
-    alg::Seed(1);
-  }
-  void TearDown() override { collision::DefTree()->Clear(); }
-
-  static void frame() { event::CurrentBus()->TriggerBack("EnterFrame")->Recv(); }
   static std::shared_ptr<Source> start(const std::shared_ptr<Generator>& g) {
     auto src = g->Generate(kLevel);
     event::Settle();

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "task/spawn.h"
-#include "testing/bus.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/golden.h"
+#include "vorn/render/particle/fixture_test.h"
 #include "vorn/render/particle/options.h"
 
 namespace vorn::render::particle {
@@ -26,17 +26,8 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t kLevel = 2;
 
-class SourceTest : public testing_support::BusFixture {
+class SourceTest : public ParticleFixture {
  protected:
-  void SetUp() override {
-    BusFixture::SetUp();
-    collision::DefTree()->Clear();
-    SetDrawStack({NewHeap(false), NewHeap(false), NewHeap(false)});
-    alg::Seed(1);
-  }
-  void TearDown() override { collision::DefTree()->Clear(); }
-
-  static void frame() { event::CurrentBus()->TriggerBack("EnterFrame")->Recv(); }
   static void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
