@@ -71,6 +71,64 @@ namespace {
 // arithmetic: ((d * (65535 - 257 sa) * 257) / 65535 + 257 s) >> 8. With
 // v = d (255 - sa) + 255 s that is floor(257 v / 65280). A colour channel
 // above its alpha (not a valid premultiplied colour) clamps at 255.
+#if defined(__SSE2__)
+// floor(257 v / 65280) for every v a 16-bit lane can hold (saturated) equals
+// mulhi(v, 33025) >> 7, clamped by the final pack.
+inline __m128i overDivide(__m128i v) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(33025))), 7);
+}
+
+// Two pixels widened to 16-bit lanes.
+inline __m128i overWide(__m128i d, __m128i s) {
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  const __m128i t = _mm_mullo_epi16(d, inv);
+  const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s, 8), s);
+  return overDivide(_mm_adds_epu16(t, s255));
+}
+
+inline __m128i over4(__m128i dv, __m128i sv) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = overWide(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+  const __m128i hi = overWide(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+  return _mm_packus_epi16(lo, hi);
+}
+
+// One colour over four pixels: inv holds 255 - sa and s255 255 s in the
+// 16-bit lanes of two pixels.
+inline __m128i fill4(__m128i dv, __m128i inv, __m128i s255) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), inv);
+  const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), inv);
+  return _mm_packus_epi16(overDivide(_mm_adds_epu16(lo, s255)),
+                          overDivide(_mm_adds_epu16(hi, s255)));
+}
+
+inline __m128i load4(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store4(std::uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// The last k (1 to 3) pixels at p as a block of four, the rest zero.
+inline __m128i loadTail(const std::uint8_t* p, std::int64_t k) {
+  std::uint32_t last;
+  std::memcpy(&last, p + (k - 1) * 4, 4);
+  if (k == 1) return _mm_cvtsi32_si128(static_cast<int>(last));
+  const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  if (k == 2) return two;
+  return _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(static_cast<int>(last)));
+}
+
+inline void storeTail(std::uint8_t* p, __m128i v, std::int64_t k) {
+  if (k >= 2) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  if (k == 2) return;
+  const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(k == 1 ? v : _mm_srli_si128(v, 8)));
+  std::memcpy(p + (k - 1) * 4, &last, 4);
+}
+#else
 inline std::uint8_t overByte(std::uint32_t d, std::uint32_t s, std::uint32_t sa) {
   const std::uint32_t v = d * (255 - sa) + 255 * s;
   return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, v * 257 / 65280));
@@ -87,41 +145,55 @@ inline void overPixel(std::uint8_t* d, const std::uint8_t* s) {
   }
   for (int c = 0; c < 4; ++c) d[c] = overByte(d[c], s[c], sa);
 }
-
-#if defined(__SSE2__)
-// Two pixels widened to 16-bit lanes: floor(257 v / 65280) for every v a
-// 16-bit lane can hold (saturated) equals mulhi(v, 33025) >> 7, clamped by the
-// final pack.
-inline __m128i overWide(__m128i d, __m128i s) {
-  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
-  const __m128i t = _mm_mullo_epi16(d, inv);
-  const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s, 8), s);
-  const __m128i v = _mm_adds_epu16(t, s255);
-  return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(33025))), 7);
-}
 #endif
 
-void overRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
-  std::int64_t i = 0;
+}  // namespace
+
+void OverRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  std::int64_t i = 0;
   for (; i + 4 <= n; i += 4, d += 16, s += 16) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i sv = load4(s);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);
+      store4(d, sv);
       continue;
     }
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i lo = overWide(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
-    const __m128i hi = overWide(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    store4(d, over4(load4(d), sv));
   }
+  // Transparent padding leaves the padded pixels as they are.
+  if (const std::int64_t k = n - i; k > 0) storeTail(d, over4(loadTail(d, k), loadTail(s, k)), k);
+#else
+  for (std::int64_t i = 0; i < n; ++i, d += 4, s += 4) overPixel(d, s);
 #endif
-  for (; i < n; ++i, d += 4, s += 4) overPixel(d, s);
 }
+
+void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n) {
+  std::uint32_t word;
+  std::memcpy(&word, px.data(), 4);
+  if (word == 0 || n <= 0) return;
+#if defined(__SSE2__)
+  const __m128i sv = _mm_set1_epi32(static_cast<int>(word));
+  std::int64_t i = 0;
+  if (px[3] == 255) {
+    for (; i + 4 <= n; i += 4, d += 16) store4(d, sv);
+    for (; i < n; ++i, d += 4) std::memcpy(d, px.data(), 4);
+    return;
+  }
+  const __m128i s16 = _mm_unpacklo_epi8(sv, _mm_setzero_si128());
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255),
+                                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
+  const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s16, 8), s16);
+  for (; i + 4 <= n; i += 4, d += 16) store4(d, fill4(load4(d), inv, s255));
+  if (const std::int64_t k = n - i; k > 0) storeTail(d, fill4(loadTail(d, k), inv, s255), k);
+#else
+  for (std::int64_t i = 0; i < n; ++i, d += 4) overPixel(d, px.data());
+#endif
+}
+
+namespace {
 
 // No image reaches this far; returning early keeps the sums below in range.
 bool far(std::int64_t x, std::int64_t y) {
@@ -150,7 +222,7 @@ void ShinyDraw(Image& dst, const Image& src, std::int64_t x, std::int64_t y) {
   if (r.Empty()) return;
   const std::int64_t n = r.Dx();
   for (std::int64_t row = r.MinY; row < r.MaxY; ++row) {
-    overRow(dst.Pix() + dst.PixOffset(r.MinX, row), src.Pix() + src.PixOffset(r.MinX - x, row - y),
+    OverRow(dst.Pix() + dst.PixOffset(r.MinX, row), src.Pix() + src.PixOffset(r.MinX - x, row - y),
             n);
   }
 }
@@ -161,22 +233,15 @@ void ShinyDrawRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, st
   const std::int64_t rx = x + u, ry = y + v;
   const auto [x0, x1] = clipRun(dst, rx, ry, n);
   if (x0 >= x1) return;
-  overRow(dst.Pix() + dst.PixOffset(x0, ry), px + (x0 - rx) * 4, x1 - x0);
+  OverRow(dst.Pix() + dst.PixOffset(x0, ry), px + (x0 - rx) * 4, x1 - x0);
 }
 
 void ShinyFillRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, std::int64_t v,
                   std::array<std::uint8_t, 4> px, std::int64_t n) {
-  // A transparent pixel leaves the destination as it is.
-  if (px == std::array<std::uint8_t, 4>{} || far(x, y)) return;
+  if (far(x, y)) return;
   const std::int64_t rx = x + u, ry = y + v;
-  auto [x0, x1] = clipRun(dst, rx, ry, n);
-  constexpr std::int64_t kChunk = 64;
-  std::uint8_t row[kChunk * 4];
-  for (std::int64_t i = 0; i < std::min(kChunk, x1 - x0); ++i)
-    std::memcpy(row + i * 4, px.data(), 4);
-  for (; x0 < x1; x0 += kChunk) {
-    overRow(dst.Pix() + dst.PixOffset(x0, ry), row, std::min(kChunk, x1 - x0));
-  }
+  const auto [x0, x1] = clipRun(dst, rx, ry, n);
+  if (x0 < x1) OverFillRow(dst.Pix() + dst.PixOffset(x0, ry), px, x1 - x0);
 }
 
 }  // namespace vorn::render

@@ -129,4 +129,10 @@ void ShinyDrawRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, st
 void ShinyFillRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, std::int64_t v,
                   std::array<std::uint8_t, 4> px, std::int64_t n);
 
+// The arithmetic of ShinyDraw on n pixels of a row with no clipping, for
+// callers that have clipped a whole picture once: OverRow composites the n
+// pixels at s over the n pixels at d, OverFillRow n copies of px.
+void OverRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n);
+void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n);
+
 }  // namespace vorn::render

@@ -4,6 +4,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vorn/alg/numeric.h"
 #include "vorn/dlog/dlog.h"
@@ -55,6 +60,44 @@ Color GradientColorAt(Color c1, Color c2, double progress) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(alg::TruncToInt64(v), 0, 65535));
   };
   return {channel(c1.R, c2.R), channel(c1.G, c2.G), channel(c1.B, c2.B), channel(c1.A, c2.A)};
+}
+
+void GradientStoreRun(Color c1, Color c2, const double* progress, std::int64_t n,
+                      std::uint8_t* out) {
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  // The same double arithmetic two channels at a time; the clamp to
+  // 0..65535 (NaN to 0) comes before the truncation, which gives the same
+  // integer as truncating and then clamping.
+  const __m128d sRG = _mm_set_pd(c1.G, c1.R), sBA = _mm_set_pd(c1.A, c1.B);
+  const __m128d eRG = _mm_set_pd(c2.G, c2.R), eBA = _mm_set_pd(c2.A, c2.B);
+  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(65535), one = _mm_set1_pd(1);
+  // The channels of pixel i as 32-bit lanes R, G, B, A, already >> 8.
+  const auto pixel = [&](std::int64_t k) {
+    const __m128d q = _mm_sub_pd(one, _mm_set1_pd(progress[k]));
+    const auto channels = [&](__m128d s, __m128d e) {
+      const __m128d v = _mm_add_pd(_mm_sub_pd(e, _mm_mul_pd(e, q)), _mm_mul_pd(s, q));
+      // max returns its second operand when the first is NaN.
+      return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, zero), top));
+    };
+    return _mm_srli_epi32(_mm_unpacklo_epi64(channels(sRG, eRG), channels(sBA, eBA)), 8);
+  };
+  for (; i + 4 <= n; i += 4, out += 16) {
+    const __m128i lo = _mm_packs_epi32(pixel(i), pixel(i + 1));
+    const __m128i hi = _mm_packs_epi32(pixel(i + 2), pixel(i + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i, out += 4) {
+    const __m128i p = _mm_packs_epi32(pixel(i), _mm_setzero_si128());
+    const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+    std::memcpy(out, &word, 4);
+  }
+#else
+  for (; i < n; ++i, out += 4) {
+    const auto px = GradientColorAt(c1, c2, progress[i]).Store();
+    std::memcpy(out, px.data(), 4);
+  }
+#endif
 }
 
 std::shared_ptr<Sprite> NewGradientBox(std::int64_t w, std::int64_t h, Color startColor,

@@ -10,53 +10,54 @@ LayeredPoint::LayeredPoint(double x, double y, std::int64_t layer)
     : LayeredPoint(physics::NewVector(x, y), layer) {}
 
 LayeredPoint::LayeredPoint(physics::Vector v, std::int64_t layer)
-    : vec_(std::make_shared<physics::Vector>(std::move(v))), layer_(layer) {}
+    : vec0_(std::move(v)), layer_(layer) {}
 
 LayeredPoint::LayeredPoint(const LayeredPoint& o)
-    : Renderable(o), vec_(o.vec()), layer_(o.GetLayer()) {}
+    : Renderable(o), vec0_(o.Vec()), layer_(o.GetLayer()) {}
 
 physics::Vector LayeredPoint::Attach(const physics::Attachable& a, double offX, double offY) const {
-  return vec()->Attach(a, offX, offY);
+  return withVec([&](const physics::Vector& v) { return v.Attach(a, offX, offY); });
 }
 
 physics::Vector LayeredPoint::AttachX(const physics::Attachable& a, double offX) const {
-  return vec()->AttachX(a, offX);
+  return withVec([&](const physics::Vector& v) { return v.AttachX(a, offX); });
 }
 
 physics::Vector LayeredPoint::AttachY(const physics::Attachable& a, double offY) const {
-  return vec()->AttachY(a, offY);
+  return withVec([&](const physics::Vector& v) { return v.AttachY(a, offY); });
 }
 
 physics::Vector LayeredPoint::Detach() const {
-  return vec()->Detach();
+  return withVec([](const physics::Vector& v) { return v.Detach(); });
 }
 
 physics::Vector LayeredPoint::Vec() const {
-  return *vec();
+  return withVec([](const physics::Vector& v) { return v; });
 }
 
 void LayeredPoint::SetVec(physics::Vector v) {
   vec_.store(std::make_shared<physics::Vector>(std::move(v)));
+  replaced_.store(true, std::memory_order_release);
 }
 
 double LayeredPoint::GetX() const {
-  return vec_.With([](const physics::Vector& v) { return v.X(); });
+  return withVec([](const physics::Vector& v) { return v.X(); });
 }
 
 double LayeredPoint::GetY() const {
-  return vec_.With([](const physics::Vector& v) { return v.Y(); });
+  return withVec([](const physics::Vector& v) { return v.Y(); });
 }
 
 void LayeredPoint::SetPos(double x, double y) {
-  vec()->SetPos(x, y);
+  moveVec([&](physics::Vector& v) { v.SetPos(x, y); });
 }
 
 void LayeredPoint::ShiftX(double dx) {
-  vec()->ShiftX(dx);
+  moveVec([&](physics::Vector& v) { v.ShiftX(dx); });
 }
 
 void LayeredPoint::ShiftY(double dy) {
-  vec()->ShiftY(dy);
+  moveVec([&](physics::Vector& v) { v.ShiftY(dy); });
 }
 
 std::string LayeredPoint::String() const {

@@ -145,9 +145,28 @@ class LayeredPoint : public virtual Renderable {
   void UnDraw() override { SetLayer(UndrawnLayer); }
 
  private:
-  std::shared_ptr<physics::Vector> vec() const { return vec_.load(); }
+  // Calls f with the current position vector.
+  template <class F>
+  auto withVec(F&& f) const {
+    if (!replaced_.load(std::memory_order_acquire)) return f(vec0_);
+    return vec_.With(std::forward<F>(f));
+  }
+  // Calls f to write the current position vector's cells.
+  template <class F>
+  void moveVec(F&& f) {
+    if (!replaced_.load(std::memory_order_acquire)) {
+      f(vec0_);
+      return;
+    }
+    f(*vec_.load());
+  }
 
+  // The position given when made, read without a lock: it is never
+  // reassigned (moving it writes its cells). It stands until SetVec puts
+  // another in vec_ and sets replaced_.
+  physics::Vector vec0_;
   task::SharedSlot<physics::Vector> vec_;
+  std::atomic<bool> replaced_{false};
   std::atomic<std::int64_t> layer_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
@@ -47,6 +46,13 @@ std::shared_ptr<const ShapeRuns> buildRuns(const shape::Shape& shp, const progre
 
 // Sizes up to this keep their runs; larger ones are rare and built per draw.
 constexpr std::int64_t kMaxKeptSize = 256;
+
+// Whether the size by size square at (x, y) lies wholly inside buff, so that
+// its runs need no clipping.
+bool inside(const Image& buff, std::int64_t x, std::int64_t y, std::int64_t size) {
+  const Rect& b = buff.Bounds();
+  return x >= b.MinX && y >= b.MinY && x <= b.MaxX - size && y <= b.MaxY - size;
+}
 
 }  // namespace
 
@@ -143,6 +149,12 @@ void ColorParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, doub
   const auto px = blend(startColor_, endColor_, p).Store();
   const auto runs = cg->RunsFor(size_);
   const auto [x, y] = corner(xOff, yOff);
+  if (inside(buff, x, y, size_)) {
+    for (const ShapeRuns::Run& r : runs->Runs) {
+      OverFillRow(buff.Pix() + buff.PixOffset(x + r.X, y + r.Y), px, r.N);
+    }
+    return;
+  }
   for (const ShapeRuns::Run& r : runs->Runs) ShinyFillRun(buff, x, y, r.X, r.Y, px, r.N);
 }
 
@@ -195,17 +207,18 @@ void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, d
   const render::Color two = GradientColorAt(startColor2_, endColor2_, c);
   const auto runs = gg->RunsFor(size_);
   const auto [x, y] = corner(xOff, yOff);
+  const bool whole = inside(buff, x, y, size_);
   constexpr std::int64_t kChunk = 64;
-  std::uint8_t row[kChunk * 4];
+  alignas(16) std::uint8_t row[kChunk * 4];
   for (const ShapeRuns::Run& r : runs->Runs) {
     for (std::int64_t done = 0; done < r.N; done += kChunk) {
       const std::int64_t n = std::min(kChunk, r.N - done);
-      const double* progress = runs->Progress.data() + r.First + done;
-      for (std::int64_t i = 0; i < n; ++i) {
-        const auto px = GradientColorAt(one, two, progress[i]).Store();
-        std::memcpy(row + i * 4, px.data(), 4);
+      GradientStoreRun(one, two, runs->Progress.data() + r.First + done, n, row);
+      if (whole) {
+        OverRow(buff.Pix() + buff.PixOffset(x + r.X + done, y + r.Y), row, n);
+      } else {
+        ShinyDrawRun(buff, x, y, r.X + done, r.Y, row, n);
       }
-      ShinyDrawRun(buff, x, y, r.X + done, r.Y, row, n);
     }
   }
 }
