@@ -125,7 +125,8 @@ inline __m128i loadTail(const std::uint8_t* p, std::int64_t k) {
 inline void storeTail(std::uint8_t* p, __m128i v, std::int64_t k) {
   if (k >= 2) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
   if (k == 2) return;
-  const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(k == 1 ? v : _mm_srli_si128(v, 8)));
+  const auto last =
+      static_cast<std::uint32_t>(_mm_cvtsi128_si32(k == 1 ? v : _mm_srli_si128(v, 8)));
   std::memcpy(p + (k - 1) * 4, &last, 4);
 }
 #else
@@ -183,8 +184,8 @@ void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n
     return;
   }
   const __m128i s16 = _mm_unpacklo_epi8(sv, _mm_setzero_si128());
-  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255),
-                                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
+  const __m128i inv =
+      _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
   const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s16, 8), s16);
   for (; i + 4 <= n; i += 4, d += 16) store4(d, fill4(load4(d), inv, s255));
   if (const std::int64_t k = n - i; k > 0) storeTail(d, fill4(loadTail(d, k), inv, s255), k);

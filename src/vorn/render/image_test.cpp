@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace vorn::render {
 namespace {
 
@@ -71,6 +75,73 @@ TEST(ShinyDrawTest, OverMatchesTheColourModelForEveryPair) {
                 -static_cast<std::int64_t>(y));
       const Px want{over(x, y / 2, y), over(x, y, y), over(x, 0, y), over(x, y, y)};
       ASSERT_EQ(one.RGBAAt(0, 0), want) << "d " << x << " sa " << y;
+    }
+  }
+}
+
+// The colour model's "over" of one pixel, held to 255 for colours above
+// their alpha.
+Px overModel(Px d, Px s) {
+  Px out;
+  for (int c = 0; c < 4; ++c) {
+    const std::uint32_t a = (65535 - s[3] * 257u) * 257;
+    out[c] = static_cast<std::uint8_t>(
+        std::min<std::uint32_t>(255, (d[c] * a / 65535 + s[c] * 257) >> 8));
+  }
+  return out;
+}
+
+// Runs of every length up to three blocks of four, starting anywhere in and
+// around a row, from rows of mixed, all transparent and all opaque pixels:
+// each pixel of the run follows the colour model and nothing else changes.
+TEST(ShinyDrawTest, RunsOfAnyLengthBlendOnlyTheirPixels) {
+  std::mt19937 rng(7);
+  const auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xFF); };
+  const auto pixel = [&](int mix) -> Px {
+    const int kind = mix == 0 ? static_cast<int>(rng() % 4) : mix;
+    if (kind == 1) return {0, 0, 0, 0};
+    if (kind == 2) return {byte(), byte(), byte(), 255};
+    const std::uint8_t a = byte();
+    if (kind == 3) return {byte(), byte(), 0, a};  // may lie above its alpha
+    return {static_cast<std::uint8_t>(a / 2), static_cast<std::uint8_t>(a / 3), a, a};
+  };
+  constexpr std::int64_t kW = 20;
+  for (int mix = 0; mix < 3; ++mix) {
+    for (std::int64_t n = 0; n <= 13; ++n) {
+      for (const std::int64_t start : {-3, 0, 1, 2, 3, 4, 7, 16}) {
+        Image dst(kW, 3);
+        for (std::int64_t y = 0; y < 3; ++y) {
+          for (std::int64_t x = 0; x < kW; ++x) dst.SetRGBA(x, y, {byte(), byte(), byte(), byte()});
+        }
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(n) * 4 + 4);
+        for (std::int64_t i = 0; i < n; ++i) {
+          const Px p = pixel(mix);
+          std::copy(p.begin(), p.end(), src.begin() + i * 4);
+        }
+        const Px fill = pixel(mix);
+        // Row 0 gets the run of pixels, row 2 the run of copies of fill.
+        Image want(kW, 3);
+        for (std::int64_t y = 0; y < 3; ++y) {
+          for (std::int64_t x = 0; x < kW; ++x) {
+            Px p = dst.RGBAAt(x, y);
+            const std::int64_t i = x - start;
+            if (y != 1 && i >= 0 && i < n) {
+              const Px s =
+                  y == 0 ? Px{src[i * 4], src[i * 4 + 1], src[i * 4 + 2], src[i * 4 + 3]} : fill;
+              p = overModel(p, s);
+            }
+            want.SetRGBA(x, y, p);
+          }
+        }
+        ShinyDrawRun(dst, start - 1, 5, 1, -5, src.data(), n);
+        ShinyFillRun(dst, start + 2, 1, -2, 1, fill, n);
+        for (std::int64_t y = 0; y < 3; ++y) {
+          for (std::int64_t x = 0; x < kW; ++x) {
+            ASSERT_EQ(dst.RGBAAt(x, y), want.RGBAAt(x, y))
+                << "mix " << mix << " n " << n << " start " << start << " at " << x << "," << y;
+          }
+        }
+      }
     }
   }
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "vorn/dlog/dlog.h"
 #include "vorn/render/compound.h"
@@ -44,6 +46,35 @@ TEST(GradientTest, ColorAt) {
   EXPECT_EQ(GradientColorAt(kBlack, kWhite, -3).R, 0u);
   auto flat = NewGradientBox(0, 4, kBlack, kWhite, CircularProgress);
   EXPECT_EQ(flat->GetDims(), (Dims{0, 4}));
+}
+
+// A run of stored gradient colours equals GradientColorAt pixel by pixel, for
+// runs of any length and for progress values in range, outside it and
+// undefined.
+TEST(GradientTest, StoreRunMatchesColorAt) {
+  std::mt19937 rng(11);
+  const auto channel = [&] { return static_cast<std::uint32_t>(rng() % 65536); };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double special[] = {0, 1, 0.5, -0.25, 1.75, 3, -3, nan, inf, -inf, 1e300};
+  for (int trial = 0; trial < 40; ++trial) {
+    const Color c1{channel(), channel(), channel(), channel()};
+    const Color c2{channel(), channel(), channel(), channel()};
+    const std::int64_t n = trial % 11;
+    std::vector<double> progress;
+    for (std::int64_t i = 0; i < n; ++i) {
+      progress.push_back(rng() % 3 == 0 ? special[rng() % std::size(special)]
+                                        : static_cast<double>(rng()) / rng.max());
+    }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(n) * 4 + 4, 0xAB);
+    GradientStoreRun(c1, c2, progress.data(), n, out.data());
+    for (std::int64_t i = 0; i < n; ++i) {
+      const Px want = GradientColorAt(c1, c2, progress[i]).Store();
+      const Px got{out[i * 4], out[i * 4 + 1], out[i * 4 + 2], out[i * 4 + 3]};
+      ASSERT_EQ(got, want) << "trial " << trial << " pixel " << i << " progress " << progress[i];
+    }
+    EXPECT_EQ(out[n * 4], 0xAB) << "written past the run";
+  }
 }
 
 TEST(GradientTest, Golden) {

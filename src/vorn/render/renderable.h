@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "task/shared_slot.h"
 #include "vorn/physics/vector.h"
 #include "vorn/render/image.h"
 #include "vorn/render/mods.h"
-#include "task/shared_slot.h"
 
 namespace vorn::render {
 

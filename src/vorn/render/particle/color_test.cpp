@@ -112,6 +112,48 @@ TEST(ColorParticleTest, CircleOfFiveIsCentredOnThePosition) {
   }
 }
 
+// A particle over any edge or corner of the buffer, or just touching one from
+// inside, leaves the same pixels as when drawn whole into a larger buffer.
+TEST(ColorParticleTest, ClippedDrawsMatchWholeDraws) {
+  const render::Color half = render::Color::RGBA(100, 40, 0, 128);
+  const render::Color blue = render::Color::RGBA(0, 30, 90, 200);
+  auto colour = NewColorGenerator({Color(half, {}, blue, {}), Shape(shape::Circle),
+                                   Size(std::make_shared<dorva::intrange::Constant>(7))});
+  auto gradient = NewGradientGenerator({Color(half, {}, blue, {}), Color2(blue, {}, half, {}),
+                                        Shape(shape::Circle), Progress(CircularProgress),
+                                        Size(std::make_shared<dorva::intrange::Constant>(7))});
+  constexpr std::int64_t kW = 16, kH = 12, kMargin = 10;
+  const auto background = [](Image& img, std::int64_t off) {
+    for (std::int64_t y = 0; y < kH; ++y) {
+      for (std::int64_t x = 0; x < kW; ++x) {
+        img.SetRGBA(x + off, y + off,
+                    {static_cast<std::uint8_t>(x * 9), static_cast<std::uint8_t>(y * 13), 50, 255});
+      }
+    }
+  };
+  // Particle centres: the 7 by 7 square's corner lies 3 up and left.
+  const double xs[] = {0, 2, 3, 8, 12, 13, 15, 18}, ys[] = {0, 2, 3, 6, 8, 9, 11, 14};
+  for (Generator* g : {colour.get(), gradient.get()}) {
+    for (const double x : xs) {
+      for (const double y : ys) {
+        auto p = make(*g, x, y, 30);
+        p->GetBaseParticle().Life = 12;
+        Image small(kW, kH), large(kW + 2 * kMargin, kH + 2 * kMargin);
+        background(small, 0);
+        background(large, kMargin);
+        p->DrawOffsetGen(*g, small, 0, 0);
+        p->DrawOffsetGen(*g, large, kMargin, kMargin);
+        for (std::int64_t py = 0; py < kH; ++py) {
+          for (std::int64_t px = 0; px < kW; ++px) {
+            ASSERT_EQ(small.RGBAAt(px, py), large.RGBAAt(px + kMargin, py + kMargin))
+                << x << "," << y << " at " << px << "," << py;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(GradientParticleTest, RunsFromEndColoursToStartColours) {
   auto g = NewGradientGenerator({Color(kWhite, {}, kBlack, {}), Color2(kWhite, {}, kBlack, {}),
                                  Size(std::make_shared<dorva::intrange::Constant>(4))});
