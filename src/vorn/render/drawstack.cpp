@@ -40,18 +40,22 @@ void heapPush(std::vector<RPtr>& h, RPtr r) {
 
 // heapDown over a draw's snapshot of the layers: each key holds the layer of
 // item `at` as read when the draw began. The order it gives equals that of
-// comparing live layers whenever no layer changes during the draw.
+// comparing live layers whenever no layer changes during the draw. The item
+// sifted down waits outside the heap until its place is found, which moves
+// the same items as swapping it down step by step.
 template <class Keyed>
-void keyDown(std::vector<Keyed>& h, std::size_t i, std::size_t n) {
+void keyDown(Keyed* h, std::size_t i, std::size_t n) {
+  const Keyed x = h[i];
   for (;;) {
     const std::size_t left = 2 * i + 1;
     if (left >= n) break;
     std::size_t j = left;
     if (left + 1 < n && h[left + 1].layer < h[left].layer) j = left + 1;
-    if (!(h[j].layer < h[i].layer)) break;
-    std::swap(h[i], h[j]);
+    if (!(h[j].layer < x.layer)) break;
+    h[i] = h[j];
     i = j;
   }
+  h[i] = x;
 }
 
 // heapPush onto rs, with each item's layer as read at its push kept in keys.
@@ -122,20 +126,28 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
   // Layers set since the last frame may have left the heap out of order;
   // restoring it first makes this frame's order follow the current layers.
   // The heap steps run on a snapshot of the layers (one read per item, not
-  // one per comparison); the items move only once, when they are drawn.
+  // one per comparison) and give the whole drawing order before anything is
+  // drawn, so the draw can fetch the items a few ahead; the items move only
+  // once, when they are drawn.
   const std::size_t n = rs_.size();
   keys_.clear();
   keys_.reserve(n);
   for (std::size_t i = 0; i < n; ++i) keys_.push_back({rs_[i]->GetLayer(), i});
-  for (std::size_t i = n / 2; i-- > 0;) keyDown(keys_, i, n);
+  for (std::size_t i = n / 2; i-- > 0;) keyDown(keys_.data(), i, n);
+  order_.resize(n);
+  for (std::size_t m = n; m-- > 0;) {
+    std::swap(keys_[0], keys_[m]);
+    keyDown(keys_.data(), 0, m);
+    order_[n - 1 - m] = keys_[m].at;
+  }
   next_.clear();
   next_.reserve(n);
   nextKeys_.clear();
   nextKeys_.reserve(n);
-  for (std::size_t m = n; m-- > 0;) {
-    std::swap(keys_[0], keys_[m]);
-    keyDown(keys_, 0, m);
-    RPtr r = std::move(rs_[keys_[m].at]);
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(rs_[order_[k + kAhead]].get());
+    RPtr r = std::move(rs_[order_[k]]);
     if (undrawn(r)) continue;
     if (static_) {
       r->Draw(world);

@@ -88,6 +88,7 @@ class RenderableHeap : public Addable {
     std::size_t at;
   };
   std::vector<keyed> keys_;
+  std::vector<std::size_t> order_;
   std::vector<std::shared_ptr<Renderable>> toPush_;
   const bool static_;
   task::RWLock addLock_;
