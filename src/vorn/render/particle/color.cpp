@@ -44,9 +44,6 @@ std::shared_ptr<const ShapeRuns> buildRuns(const shape::Shape& shp, const progre
   return r;
 }
 
-// Sizes up to this keep their runs; larger ones are rare and built per draw.
-constexpr std::int64_t kMaxKeptSize = 256;
-
 // Whether the size by size square at (x, y) lies wholly inside buff, so that
 // its runs need no clipping.
 bool inside(const Image& buff, std::int64_t x, std::int64_t y, std::int64_t size) {
@@ -109,8 +106,10 @@ const shape::Shape& ColorGenerator::GetShape() const {
 }
 
 std::shared_ptr<const ShapeRuns> ColorGenerator::RunsFor(std::int64_t size) const {
+  const bool keep = size >= 0 && size <= kMaxKeptSize;
+  const auto at = static_cast<std::size_t>(size);
   std::unique_lock lock(mu_);
-  if (const auto it = runs_.find(size); it != runs_.end()) return it->second;
+  if (keep && runs_[at]) return runs_[at];
   const shape::Shape* shp = shape_;
   const auto pf = runsProgressLocked();
   const std::uint64_t epoch = runsEpoch_;
@@ -118,12 +117,26 @@ std::shared_ptr<const ShapeRuns> ColorGenerator::RunsFor(std::int64_t size) cons
   // Shapes and progress functions are caller code: never run under the lock.
   auto r = buildRuns(*shp, pf.get(), size);
   lock.lock();
-  if (size <= kMaxKeptSize && epoch == runsEpoch_) runs_.emplace(size, r);
-  return r;
+  if (!keep || epoch != runsEpoch_) return r;
+  if (!runs_[at]) {
+    runs_[at] = std::move(r);
+    fast_[at].store(runs_[at].get(), std::memory_order_release);
+  }
+  return runs_[at];
+}
+
+const ShapeRuns* ColorGenerator::KeptRuns(std::int64_t size) const {
+  if (size < 0 || size > kMaxKeptSize) return nullptr;
+  return fast_[static_cast<std::size_t>(size)].load(std::memory_order_acquire);
 }
 
 void ColorGenerator::dropRunsLocked() {
-  runs_.clear();
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    if (!runs_[i]) continue;
+    fast_[i].store(nullptr, std::memory_order_relaxed);
+    retired_.push_back(std::move(runs_[i]));
+    runs_[i] = nullptr;
+  }
   ++runsEpoch_;
 }
 
@@ -147,7 +160,9 @@ void ColorParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, doub
   if (cg == nullptr || size_ <= 0) return;
   const double p = 1 - std::max(Life.load() / TotalLife(), 0.0);
   const auto px = blend(startColor_, endColor_, p).Store();
-  const auto runs = cg->RunsFor(size_);
+  std::shared_ptr<const ShapeRuns> made;
+  const ShapeRuns* runs = cg->KeptRuns(size_);
+  if (runs == nullptr) runs = (made = cg->RunsFor(size_)).get();
   const auto [x, y] = corner(xOff, yOff);
   if (inside(buff, x, y, size_)) {
     for (const ShapeRuns::Run& r : runs->Runs) {
@@ -205,7 +220,9 @@ void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, d
   const double c = std::max(Life.load() / TotalLife(), 0.0);
   const render::Color one = GradientColorAt(startColor_, endColor_, c);
   const render::Color two = GradientColorAt(startColor2_, endColor2_, c);
-  const auto runs = gg->RunsFor(size_);
+  std::shared_ptr<const ShapeRuns> made;
+  const ShapeRuns* runs = gg->KeptRuns(size_);
+  if (runs == nullptr) runs = (made = gg->RunsFor(size_)).get();
   const auto [x, y] = corner(xOff, yOff);
   const bool whole = inside(buff, x, y, size_);
   constexpr std::int64_t kChunk = 64;

@@ -5,9 +5,10 @@
 // picture anew at every draw.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "vorn/render/particle/particle.h"
@@ -88,6 +89,9 @@ class ColorGenerator : public Emitter, public Colorable, public Sizeable, public
   // (or a gradient's progress function) changes: shapes and progress
   // functions answer by their arguments alone.
   std::shared_ptr<const ShapeRuns> RunsFor(std::int64_t size) const;
+  // The runs kept for a size, found without a lock, or null when there are
+  // none yet (RunsFor makes them). They stay valid as long as the generator.
+  const ShapeRuns* KeptRuns(std::int64_t size) const;
 
  protected:
   // The progress function the runs carry; none for plain colours. Under mu_.
@@ -100,7 +104,16 @@ class ColorGenerator : public Emitter, public Colorable, public Sizeable, public
   const shape::Shape* shape_;
 
  private:
-  mutable std::unordered_map<std::int64_t, std::shared_ptr<const ShapeRuns>> runs_;  // under mu_
+  // Sizes up to this keep their runs; larger ones are rare and made per draw.
+  static constexpr std::int64_t kMaxKeptSize = 256;
+
+  mutable std::array<std::shared_ptr<const ShapeRuns>, kMaxKeptSize + 1> runs_;  // under mu_
+  // runs_ again, read by draws without the lock. Forgetting the runs moves
+  // them to retired_ instead of freeing them, since a draw may be using them:
+  // a change of shape or progress function keeps what was made before it
+  // until the generator goes.
+  mutable std::array<std::atomic<const ShapeRuns*>, kMaxKeptSize + 1> fast_{};
+  mutable std::vector<std::shared_ptr<const ShapeRuns>> retired_;  // under mu_
   mutable std::uint64_t runsEpoch_ = 0;  // under mu_; counts dropRunsLocked calls
 };
 

@@ -154,6 +154,32 @@ TEST(ColorParticleTest, ClippedDrawsMatchWholeDraws) {
   }
 }
 
+// Runs are kept per size; a change of shape or progress function shows at the
+// next draw of particles already out, and sizes too large to keep draw too.
+TEST(ColorParticleTest, ShapeAndProgressChangesShowAtTheNextDraw) {
+  auto g = NewGradientGenerator({Color(kWhite, {}, kWhite, {}), Color2(kBlack, {}, kBlack, {}),
+                                 Size(std::make_shared<dorva::intrange::Constant>(6))});
+  auto& gen = dynamic_cast<GradientGenerator&>(*g);
+  auto p = make(*g, 3, 3);
+  const auto corner = [&] { return drawnAt(*p, *g, 0, 0); };
+  const auto right = [&] { return drawnAt(*p, *g, 5, 3); };
+  EXPECT_EQ(corner(), GradientColorAt(kWhite, kBlack, 0).Store());
+  EXPECT_EQ(right(), GradientColorAt(kWhite, kBlack, 5 / 6.0).Store());
+  ASSERT_NE(gen.KeptRuns(6), nullptr);
+  EXPECT_EQ(gen.KeptRuns(6), gen.RunsFor(6).get());
+  gen.SetShape(shape::Circle);
+  EXPECT_EQ(gen.KeptRuns(6), nullptr);
+  EXPECT_EQ(corner()[3], 0);
+  gen.SetProgress(VerticalProgress);
+  EXPECT_EQ(right(), GradientColorAt(kWhite, kBlack, 3 / 6.0).Store());
+
+  auto big = NewColorGenerator(
+      {Color(kWhite, {}, kWhite, {}), Size(std::make_shared<dorva::intrange::Constant>(300))});
+  auto q = make(*big, 150, 150);
+  EXPECT_EQ(dynamic_cast<ColorGenerator&>(*big).KeptRuns(300), nullptr);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(drawnAt(*q, *big, 7, 7), kWhite.Store()) << i;
+}
+
 TEST(GradientParticleTest, RunsFromEndColoursToStartColours) {
   auto g = NewGradientGenerator({Color(kWhite, {}, kBlack, {}), Color2(kWhite, {}, kBlack, {}),
                                  Size(std::make_shared<dorva::intrange::Constant>(4))});
