@@ -38,24 +38,56 @@ void heapPush(std::vector<RPtr>& h, RPtr r) {
   heapUp(h, h.size() - 1);
 }
 
-// heapDown over a draw's snapshot of the layers: each key holds the layer of
-// item `at` as read when the draw began. The order it gives equals that of
-// comparing live layers whenever no layer changes during the draw. The item
-// sifted down waits outside the heap until its place is found, which moves
-// the same items as swapping it down step by step.
-template <class Keyed>
-void keyDown(Keyed* h, std::size_t i, std::size_t n) {
-  const Keyed x = h[i];
+// Heap keys for a draw: the layer of an item as read when the draw began and
+// the item's index; comparisons look at the layers alone.
+struct wideKeys {
+  using Key = std::pair<std::int64_t, std::size_t>;
+  static bool less(const Key& a, const Key& b) { return a.first < b.first; }
+  static std::size_t index(const Key& k) { return k.second; }
+};
+
+// The same in one word when a frame's layers span less than 2^32: the layer's
+// distance from the lowest in the high half, the index in the low half. A
+// word's layer is below another's exactly when the word is below the other
+// with its low half cleared.
+struct packedKeys {
+  using Key = std::uint64_t;
+  static constexpr Key kHigh = 0xFFFFFFFF00000000u;
+  static bool less(Key a, Key b) { return a < (b & kHigh); }
+  static std::size_t index(Key k) { return static_cast<std::size_t>(k & ~kHigh); }
+};
+
+// heapDown over the keys. The order it gives equals that of comparing live
+// layers whenever no layer changes during the draw. The item sifted down
+// waits outside the heap until its place is found, which moves the same
+// items as swapping it down step by step.
+template <class Keys>
+void keyDown(typename Keys::Key* h, std::size_t i, std::size_t n) {
+  const typename Keys::Key x = h[i];
   for (;;) {
-    const std::size_t left = 2 * i + 1;
-    if (left >= n) break;
-    std::size_t j = left;
-    if (left + 1 < n && h[left + 1].layer < h[left].layer) j = left + 1;
-    if (!(h[j].layer < x.layer)) break;
+    std::size_t j = 2 * i + 1;
+    if (j >= n) break;
+    if (j + 1 < n && Keys::less(h[j + 1], h[j])) ++j;
+    if (!Keys::less(h[j], x)) break;
     h[i] = h[j];
     i = j;
   }
   h[i] = x;
+}
+
+// Heapifies the keys and extracts them all, writing the items' indexes to
+// order in extraction order.
+template <class Keys>
+void extractionOrder(std::vector<typename Keys::Key>& keys, std::vector<std::size_t>& order) {
+  const std::size_t n = keys.size();
+  order.resize(n);
+  auto* h = keys.data();
+  for (std::size_t i = n / 2; i-- > 0;) keyDown<Keys>(h, i, n);
+  for (std::size_t m = n; m-- > 0;) {
+    std::swap(h[0], h[m]);
+    keyDown<Keys>(h, 0, m);
+    order[n - 1 - m] = Keys::index(h[m]);
+  }
 }
 
 // heapPush onto rs, with each item's layer as read at its push kept in keys.
@@ -130,15 +162,27 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
   // drawn, so the draw can fetch the items a few ahead; the items move only
   // once, when they are drawn.
   const std::size_t n = rs_.size();
-  keys_.clear();
-  keys_.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) keys_.push_back({rs_[i]->GetLayer(), i});
-  for (std::size_t i = n / 2; i-- > 0;) keyDown(keys_.data(), i, n);
-  order_.resize(n);
-  for (std::size_t m = n; m-- > 0;) {
-    std::swap(keys_[0], keys_[m]);
-    keyDown(keys_.data(), 0, m);
-    order_[n - 1 - m] = keys_[m].at;
+  layers_.resize(n);
+  std::int64_t lo = 0, hi = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t l = rs_[i]->GetLayer();
+    layers_[i] = l;
+    lo = i == 0 ? l : std::min(lo, l);
+    hi = i == 0 ? l : std::max(hi, l);
+  }
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 32;
+  const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
+  if (span < kHalf && n < kHalf) {
+    packed_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      packed_[i] =
+          (static_cast<std::uint64_t>(layers_[i]) - static_cast<std::uint64_t>(lo)) << 32 | i;
+    }
+    extractionOrder<packedKeys>(packed_, order_);
+  } else {
+    wide_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) wide_[i] = {layers_[i], i};
+    extractionOrder<wideKeys>(wide_, order_);
   }
   next_.clear();
   next_.reserve(n);

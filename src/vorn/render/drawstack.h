@@ -83,11 +83,9 @@ class RenderableHeap : public Addable {
   // The draw's working storage, reused between frames.
   std::vector<std::shared_ptr<Renderable>> next_;
   std::vector<std::int64_t> nextKeys_;
-  struct keyed {
-    std::int64_t layer;
-    std::size_t at;
-  };
-  std::vector<keyed> keys_;
+  std::vector<std::int64_t> layers_;
+  std::vector<std::uint64_t> packed_;
+  std::vector<std::pair<std::int64_t, std::size_t>> wide_;
   std::vector<std::size_t> order_;
   std::vector<std::shared_ptr<Renderable>> toPush_;
   const bool static_;

@@ -177,6 +177,41 @@ TEST_F(DrawStackTest, LayersChangingBetweenFramesReorder) {
   EXPECT_EQ(frame({0, 0}).RGBAAt(0, 0), (Px{255, 0, 0, 255}));
 }
 
+// Layers far apart order like near ones: the same boxes with their layers
+// spread over the whole 64-bit range leave the same frames, ties included,
+// and the highest layer lies on top.
+TEST_F(DrawStackTest, FarApartLayersOrderLikeNearOnes) {
+  const auto frames = [this](std::int64_t scale) {
+    std::vector<std::shared_ptr<Sprite>> boxes;
+    for (int i = 0; i < 40; ++i) {
+      const auto c = Color::RGBA(static_cast<std::uint8_t>(i * 6), 0,
+                                 static_cast<std::uint8_t>(120 - i * 3), 120);
+      boxes.push_back(box(i % 9, i % 7, 6, 6, c, (i % 3 - 1) * scale));
+      draw(boxes.back(), 2);
+    }
+    std::vector<Image> out;
+    for (int f = 0; f < 3; ++f) {
+      out.push_back(frame({0, 0}));
+      for (int i = f; i < 40; i += 5) boxes[i]->SetLayer(((i + f) % 3 - 1) * scale);
+    }
+    ResetDrawStack();
+    return out;
+  };
+  const auto near = frames(1);
+  const auto far = frames(INT64_MAX / 2);
+  for (std::size_t f = 0; f < near.size(); ++f) {
+    for (std::int64_t y = 0; y < 16; ++y) {
+      for (std::int64_t x = 0; x < 16; ++x) {
+        ASSERT_EQ(near[f].RGBAAt(x, y), far[f].RGBAAt(x, y)) << f << " at " << x << "," << y;
+      }
+    }
+  }
+  draw(box(0, 0, 4, 4, kRed, INT64_MAX), 2);
+  draw(box(0, 0, 4, 4, kBlue, INT64_MIN), 2);
+  draw(box(0, 0, 4, 4, kGreen, -5), 2);
+  EXPECT_EQ(frame({0, 0}).RGBAAt(1, 1), (Px{255, 0, 0, 255}));
+}
+
 TEST_F(DrawStackTest, ReplaceQueuesTheNewAndUndrawsTheOld) {
   auto old = box(0, 0, 4, 4, kRed), nw = box(0, 0, 4, 4, kBlue);
   draw(old, 0);
