@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vorn::render {
 
@@ -129,6 +132,68 @@ inline void storeTail(std::uint8_t* p, __m128i v, std::int64_t k) {
       static_cast<std::uint32_t>(_mm_cvtsi128_si32(k == 1 ? v : _mm_srli_si128(v, 8)));
   std::memcpy(p + (k - 1) * 4, &last, 4);
 }
+
+#if defined(__x86_64__)
+#define VORN_HAS_AVX2_PATH 1
+// The same arithmetic on eight pixels at a time, for processors that have
+// AVX2. Each loop does the whole blocks of eight and answers how many pixels
+// it did; the rest go through the loops above.
+const bool hasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) inline __m256i overDivide8(__m256i v) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<short>(33025))), 7);
+}
+
+// overWide on four pixels.
+__attribute__((target("avx2"))) inline __m256i overWide8(__m256i d, __m256i s) {
+  const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m256i t = _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), sa));
+  const __m256i s255 = _mm256_sub_epi16(_mm256_slli_epi16(s, 8), s);
+  return overDivide8(_mm256_adds_epu16(t, s255));
+}
+
+__attribute__((target("avx2"))) std::int64_t overRow8(std::uint8_t* d, const std::uint8_t* s,
+                                                      std::int64_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8, d += 32, s += 32) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sv, zero)) == -1) continue;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaMask), alphaMask)) ==
+        -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sv);
+      continue;
+    }
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i lo = overWide8(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
+    const __m256i hi = overWide8(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+// inv and s255 as for fill4.
+__attribute__((target("avx2"))) std::int64_t fillRow8(std::uint8_t* d, __m128i inv, __m128i s255,
+                                                      std::int64_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i inv8 = _mm256_broadcastsi128_si256(inv);
+  const __m256i s8 = _mm256_broadcastsi128_si256(s255);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8, d += 32) {
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), inv8);
+    const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), inv8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                        _mm256_packus_epi16(overDivide8(_mm256_adds_epu16(lo, s8)),
+                                            overDivide8(_mm256_adds_epu16(hi, s8))));
+  }
+  return i;
+}
+#endif
 #else
 inline std::uint8_t overByte(std::uint32_t d, std::uint32_t s, std::uint32_t sa) {
   const std::uint32_t v = d * (255 - sa) + 255 * s;
@@ -155,6 +220,13 @@ void OverRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   std::int64_t i = 0;
+#if defined(VORN_HAS_AVX2_PATH)
+  if (hasAvx2) {
+    i = overRow8(d, s, n);
+    d += i * 4;
+    s += i * 4;
+  }
+#endif
   for (; i + 4 <= n; i += 4, d += 16, s += 16) {
     const __m128i sv = load4(s);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
@@ -187,6 +259,12 @@ void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n
   const __m128i inv =
       _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
   const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s16, 8), s16);
+#if defined(VORN_HAS_AVX2_PATH)
+  if (hasAvx2) {
+    i = fillRow8(d, inv, s255, n);
+    d += i * 4;
+  }
+#endif
   for (; i + 4 <= n; i += 4, d += 16) store4(d, fill4(load4(d), inv, s255));
   if (const std::int64_t k = n - i; k > 0) storeTail(d, fill4(loadTail(d, k), inv, s255), k);
 #else

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "vorn/alg/numeric.h"
 #include "vorn/dlog/dlog.h"
@@ -62,9 +65,50 @@ Color GradientColorAt(Color c1, Color c2, double progress) {
   return {channel(c1.R, c2.R), channel(c1.G, c2.G), channel(c1.B, c2.B), channel(c1.A, c2.A)};
 }
 
+namespace {
+
+#if defined(__x86_64__)
+#define VORN_HAS_AVX2_PATH 1
+const bool hasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// GradientStoreRun's whole blocks of four pixels with all four channels of a
+// pixel in one vector; answers how many pixels it did.
+__attribute__((target("avx2"))) std::int64_t gradientStore4(Color c1, Color c2,
+                                                            const double* progress, std::int64_t n,
+                                                            std::uint8_t* out) {
+  const __m256d s = _mm256_set_pd(c1.A, c1.B, c1.G, c1.R);
+  const __m256d e = _mm256_set_pd(c2.A, c2.B, c2.G, c2.R);
+  const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(65535), one = _mm256_set1_pd(1);
+  std::int64_t i = 0;
+  for (; i + 4 <= n; i += 4, out += 16) {
+    __m128i px[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256d q = _mm256_sub_pd(one, _mm256_set1_pd(progress[i + k]));
+      const __m256d v = _mm256_add_pd(_mm256_sub_pd(e, _mm256_mul_pd(e, q)), _mm256_mul_pd(s, q));
+      px[k] = _mm_srli_epi32(_mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), top)), 8);
+    }
+    const __m128i lo = _mm_packs_epi32(px[0], px[1]);
+    const __m128i hi = _mm_packs_epi32(px[2], px[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void GradientStoreRun(Color c1, Color c2, const double* progress, std::int64_t n,
                       std::uint8_t* out) {
   std::int64_t i = 0;
+#if defined(VORN_HAS_AVX2_PATH)
+  if (hasAvx2) {
+    i = gradientStore4(c1, c2, progress, n, out);
+    out += i * 4;
+  }
+#endif
 #if defined(__SSE2__)
   // The same double arithmetic two channels at a time; the clamp to
   // 0..65535 (NaN to 0) comes before the truncation, which gives the same
