@@ -74,13 +74,12 @@ const bool hasAvx2 = [] {
   return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// GradientStoreRun's whole blocks of four pixels with all four channels of a
-// pixel in one vector; answers how many pixels it did.
-__attribute__((target("avx2"))) std::int64_t gradientStore4(Color c1, Color c2,
+// GradientStorer::Store's whole blocks of four pixels with all four channels
+// of a pixel in one vector; answers how many pixels it did.
+__attribute__((target("avx2"))) std::int64_t gradientStore4(const double* sc, const double* ec,
                                                             const double* progress, std::int64_t n,
                                                             std::uint8_t* out) {
-  const __m256d s = _mm256_set_pd(c1.A, c1.B, c1.G, c1.R);
-  const __m256d e = _mm256_set_pd(c2.A, c2.B, c2.G, c2.R);
+  const __m256d s = _mm256_load_pd(sc), e = _mm256_load_pd(ec);
   const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(65535), one = _mm256_set1_pd(1);
   std::int64_t i = 0;
   for (; i + 4 <= n; i += 4, out += 16) {
@@ -100,12 +99,17 @@ __attribute__((target("avx2"))) std::int64_t gradientStore4(Color c1, Color c2,
 
 }  // namespace
 
-void GradientStoreRun(Color c1, Color c2, const double* progress, std::int64_t n,
-                      std::uint8_t* out) {
+GradientStorer::GradientStorer(Color c1, Color c2)
+    : s_{static_cast<double>(c1.R), static_cast<double>(c1.G), static_cast<double>(c1.B),
+         static_cast<double>(c1.A)},
+      e_{static_cast<double>(c2.R), static_cast<double>(c2.G), static_cast<double>(c2.B),
+         static_cast<double>(c2.A)} {}
+
+void GradientStorer::Store(const double* progress, std::int64_t n, std::uint8_t* out) const {
   std::int64_t i = 0;
 #if defined(VORN_HAS_AVX2_PATH)
   if (hasAvx2) {
-    i = gradientStore4(c1, c2, progress, n, out);
+    i = gradientStore4(s_, e_, progress, n, out);
     out += i * 4;
   }
 #endif
@@ -113,10 +117,10 @@ void GradientStoreRun(Color c1, Color c2, const double* progress, std::int64_t n
   // The same double arithmetic two channels at a time; the clamp to
   // 0..65535 (NaN to 0) comes before the truncation, which gives the same
   // integer as truncating and then clamping.
-  const __m128d sRG = _mm_set_pd(c1.G, c1.R), sBA = _mm_set_pd(c1.A, c1.B);
-  const __m128d eRG = _mm_set_pd(c2.G, c2.R), eBA = _mm_set_pd(c2.A, c2.B);
+  const __m128d sRG = _mm_load_pd(s_), sBA = _mm_load_pd(s_ + 2);
+  const __m128d eRG = _mm_load_pd(e_), eBA = _mm_load_pd(e_ + 2);
   const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(65535), one = _mm_set1_pd(1);
-  // The channels of pixel i as 32-bit lanes R, G, B, A, already >> 8.
+  // The channels of pixel k as 32-bit lanes R, G, B, A, already >> 8.
   const auto pixel = [&](std::int64_t k) {
     const __m128d q = _mm_sub_pd(one, _mm_set1_pd(progress[k]));
     const auto channels = [&](__m128d s, __m128d e) {
@@ -137,6 +141,9 @@ void GradientStoreRun(Color c1, Color c2, const double* progress, std::int64_t n
     std::memcpy(out, &word, 4);
   }
 #else
+  const auto channel = [](double v) { return static_cast<std::uint32_t>(v); };
+  const Color c1{channel(s_[0]), channel(s_[1]), channel(s_[2]), channel(s_[3])};
+  const Color c2{channel(e_[0]), channel(e_[1]), channel(e_[2]), channel(e_[3])};
   for (; i < n; ++i, out += 4) {
     const auto px = GradientColorAt(c1, c2, progress[i]).Store();
     std::memcpy(out, px.data(), 4);

@@ -44,10 +44,20 @@ Colorer IdentityColorer(Color c);
 // Per channel, e - e*q + s*q with q = 1 - progress (s from c1, e from c2),
 // truncated toward zero and held to 0..65535 (an undefined progress gives 0).
 Color GradientColorAt(Color c1, Color c2, double progress);
-// Writes GradientColorAt(c1, c2, progress[i]).Store() for each of the n
-// progress values to out, 4 bytes each.
-void GradientStoreRun(Color c1, Color c2, const double* progress, std::int64_t n,
-                      std::uint8_t* out);
+// GradientColorAt between two colours, set up once for many runs of
+// progress values.
+class GradientStorer {
+ public:
+  GradientStorer(Color c1, Color c2);
+  // Writes GradientColorAt(c1, c2, progress[i]).Store() for each of the n
+  // progress values to out, 4 bytes each.
+  void Store(const double* progress, std::int64_t n, std::uint8_t* out) const;
+
+ private:
+  // The channels R, G, B, A of c1 and of c2 as doubles.
+  alignas(32) double s_[4];
+  alignas(32) double e_[4];
+};
 // A w by h sprite at (0, 0) whose pixel (x, y) is GradientColorAt(startColor,
 // endColor, pFunction(x, y, w, h)).
 std::shared_ptr<Sprite> NewGradientBox(std::int64_t w, std::int64_t h, Color startColor,

@@ -67,7 +67,7 @@ TEST(GradientTest, StoreRunMatchesColorAt) {
                                         : static_cast<double>(rng()) / rng.max());
     }
     std::vector<std::uint8_t> out(static_cast<std::size_t>(n) * 4 + 4, 0xAB);
-    GradientStoreRun(c1, c2, progress.data(), n, out.data());
+    GradientStorer(c1, c2).Store(progress.data(), n, out.data());
     for (std::int64_t i = 0; i < n; ++i) {
       const Px want = GradientColorAt(c1, c2, progress[i]).Store();
       const Px got{out[i * 4], out[i * 4 + 1], out[i * 4 + 2], out[i * 4 + 3]};

@@ -225,12 +225,13 @@ void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, d
   if (runs == nullptr) runs = (made = gg->RunsFor(size_)).get();
   const auto [x, y] = corner(xOff, yOff);
   const bool whole = inside(buff, x, y, size_);
+  const GradientStorer storer(one, two);
   constexpr std::int64_t kChunk = 64;
   alignas(16) std::uint8_t row[kChunk * 4];
   for (const ShapeRuns::Run& r : runs->Runs) {
     for (std::int64_t done = 0; done < r.N; done += kChunk) {
       const std::int64_t n = std::min(kChunk, r.N - done);
-      GradientStoreRun(one, two, runs->Progress.data() + r.First + done, n, row);
+      storer.Store(runs->Progress.data() + r.First + done, n, row);
       if (whole) {
         OverRow(buff.Pix() + buff.PixOffset(x + r.X + done, y + r.Y), row, n);
       } else {
