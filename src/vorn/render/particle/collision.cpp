@@ -70,9 +70,9 @@ void CollisionParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, 
 }
 
 void CollisionParticle::DrawOffset(Image& buff, double xOff, double yOff) {
-  const auto src = inner_->GetBaseParticle().Src();
-  if (!src) return;
-  if (const auto gen = src->GetGenerator()) DrawOffsetGen(*gen, buff, xOff, yOff);
+  if (const auto src = inner_->GetBaseParticle().Src()) {
+    src->WithGenerator([&](Generator& gen) { DrawOffsetGen(gen, buff, xOff, yOff); });
+  }
 }
 
 Dims CollisionParticle::GetDims() const {

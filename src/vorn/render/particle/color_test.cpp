@@ -63,6 +63,18 @@ TEST(ColorParticleTest, DefaultsDrawOneTransparentPixel) {
   EXPECT_EQ(img.At(3, 3), render::Color::RGBA(10, 20, 30, 40));
 }
 
+// A colour particle draws with any colour generator, a gradient one
+// included, and with nothing else.
+TEST(ColorParticleTest, DrawsWithColourGeneratorsOfEveryKind) {
+  auto colour = NewColorGenerator({Color(kWhite, {}, kWhite, {})});
+  auto gradient = NewGradientGenerator();
+  auto sprite = NewSpriteGenerator();
+  auto p = make(*colour, 3, 3);
+  EXPECT_EQ(drawnAt(*p, *colour, 3, 3), kWhite.Store());
+  EXPECT_EQ(drawnAt(*p, *gradient, 3, 3), kWhite.Store());
+  EXPECT_EQ(drawnAt(*p, *sprite, 3, 3)[3], 0);
+}
+
 TEST(ColorParticleTest, BlendsFromStartToEndOverItsLife) {
   auto g = NewColorGenerator(
       {Color(kWhite, {}, kBlack, {}), Size(std::make_shared<dorva::intrange::Constant>(2))});

@@ -28,10 +28,9 @@ void BaseParticle::Draw(Image& buff) {
 }
 
 void BaseParticle::DrawOffset(Image& buff, double xOff, double yOff) {
-  const auto src = Src();
-  if (!src) return;
-  const auto gen = src->GetGenerator();
-  if (gen) DrawOffsetGen(*gen, buff, xOff, yOff);
+  if (const auto src = Src()) {
+    src->WithGenerator([&](Generator& gen) { DrawOffsetGen(gen, buff, xOff, yOff); });
+  }
 }
 
 FloatRange FloatConstant(double v) {

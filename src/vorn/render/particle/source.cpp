@@ -104,7 +104,7 @@ double fromSpread(double s) {
 }  // namespace
 
 Source::Source(std::shared_ptr<Generator> gen, std::int64_t stackLevel)
-    : gen_(std::move(gen)), stackLevel_(stackLevel), particles_(BlockSize) {}
+    : gen0_(std::move(gen)), stackLevel_(stackLevel), particles_(BlockSize) {}
 
 event::CID Source::Init() {
   auto self = std::static_pointer_cast<Source>(shared_from_this());

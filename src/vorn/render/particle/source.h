@@ -53,8 +53,23 @@ class Source : public event::Entity {
   std::string Describe() const override { return String(); }
 
   // The generator whose settings and particles the source uses.
-  std::shared_ptr<Generator> GetGenerator() const { return gen_.load(); }
-  void SetGenerator(std::shared_ptr<Generator> gen) { gen_.store(std::move(gen)); }
+  std::shared_ptr<Generator> GetGenerator() const {
+    return replaced_.load(std::memory_order_acquire) ? gen_.load() : gen0_;
+  }
+  void SetGenerator(std::shared_ptr<Generator> gen) {
+    gen_.store(std::move(gen));
+    replaced_.store(true, std::memory_order_release);
+  }
+  // Calls f with the generator, if there is one; until SetGenerator runs,
+  // without taking a reference (the particles' draws).
+  template <class F>
+  void WithGenerator(F&& f) const {
+    if (!replaced_.load(std::memory_order_acquire)) {
+      if (gen0_) f(*gen0_);
+    } else if (const auto gen = gen_.load()) {
+      f(*gen);
+    }
+  }
 
   // The generator's LayerFunc applied to a position.
   std::int64_t Layer(const physics::Vector& pos) const;
@@ -106,7 +121,11 @@ class Source : public event::Entity {
   // Runs fn as the source's one frame; false when another frame runs.
   bool frame(const std::function<void()>& fn);
 
+  // The generator given when made; it stands until SetGenerator puts another
+  // in gen_ and sets replaced_.
+  const std::shared_ptr<Generator> gen0_;
   task::SharedSlot<Generator> gen_;
+  std::atomic<bool> replaced_{false};
   const std::int64_t stackLevel_;
   std::atomic<std::int64_t> layer_{0};
   std::atomic<std::int64_t> cid_{0};

@@ -93,6 +93,34 @@ TEST_F(SourceTest, DefaultsMoveOneParticlePerFrameAndRecycleItsSlot) {
   EXPECT_EQ(src->NextPID(), 61);
 }
 
+// Particles draw with their source's generator as it is at the draw: a
+// generator set later shapes the particles already out; with none they draw
+// nothing.
+TEST_F(SourceTest, ParticlesDrawWithTheSourcesCurrentGenerator) {
+  const auto white = render::Color::RGBA(255, 255, 255, 255);
+  const auto size = std::make_shared<dorva::intrange::Constant>(5);
+  auto square = NewColorGenerator(
+      {Pos(10, 10), Speed(FloatConstant(0)), Color(white, {}, white, {}), Size(size)});
+  auto circle = NewColorGenerator({Color(white, {}, white, {}), Size(size), Shape(shape::Circle)});
+  auto src = start(square);
+  frame();
+  const auto p = src->GetParticle(0);
+  ASSERT_NE(p, nullptr);
+  const auto corner = [&] {
+    Image img(20, 20);
+    p->Draw(img);
+    return img.RGBAAt(8, 8);
+  };
+  EXPECT_EQ(corner(), white.Store());
+  src->SetGenerator(circle);
+  EXPECT_EQ(src->GetGenerator(), circle);
+  EXPECT_EQ(corner()[3], 0);
+  src->SetGenerator(nullptr);
+  EXPECT_EQ(corner()[3], 0);
+  src->SetGenerator(square);
+  EXPECT_EQ(corner(), white.Store());
+}
+
 TEST_F(SourceTest, NewPerFrameIsTruncated) {
   const struct {
     double perFrame;
