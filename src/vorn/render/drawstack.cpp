@@ -122,6 +122,13 @@ void cullDraw(Renderable& r, Image& world, alg::intgeom::Point view, std::int64_
   }
 }
 
+// Asks for the first two cache lines of a renderable a few items ahead of
+// its use: items lie all over memory, and a draw goes through thousands.
+void prefetchItem(const Renderable* r) {
+  __builtin_prefetch(r);
+  __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
+}
+
 bool undrawn(const RPtr& r) {
   return !r || r->GetLayer() == UndrawnLayer;
 }
@@ -162,9 +169,11 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
   // drawn, so the draw can fetch the items a few ahead; the items move only
   // once, when they are drawn.
   const std::size_t n = rs_.size();
+  constexpr std::size_t kAhead = 8;
   layers_.resize(n);
   std::int64_t lo = 0, hi = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) prefetchItem(rs_[i + kAhead].get());
     const std::int64_t l = rs_[i]->GetLayer();
     layers_[i] = l;
     lo = i == 0 ? l : std::min(lo, l);
@@ -188,9 +197,8 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
   next_.reserve(n);
   nextKeys_.clear();
   nextKeys_.reserve(n);
-  constexpr std::size_t kAhead = 8;
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) __builtin_prefetch(rs_[order_[k + kAhead]].get());
+    if (k + kAhead < n) prefetchItem(rs_[order_[k + kAhead]].get());
     RPtr r = std::move(rs_[order_[k]]);
     if (undrawn(r)) continue;
     if (static_) {
