@@ -179,7 +179,9 @@ TEST(Reverting, CopyAndCapabilitiesOfTheFirstEntry) {
   EXPECT_FALSE(r->IsStatic());
   r->Pause();
   EXPECT_FALSE((*anim)->Playing());
-  EXPECT_FALSE(std::dynamic_pointer_cast<Animation>(r->Current())->Playing());
+  const auto current = std::dynamic_pointer_cast<Animation>(r->Current());
+  ASSERT_NE(current, nullptr);
+  EXPECT_FALSE(current->Playing());
 
   auto copy = std::dynamic_pointer_cast<Reverting>(r->Copy());
   ASSERT_NE(copy, nullptr);
