@@ -177,6 +177,33 @@ __attribute__((target("avx2"))) std::int64_t overRow8(std::uint8_t* d, const std
 }
 
 // inv and s255 as for fill4.
+// OverFillRuns of a translucent pixel, inv and s255 as for fill4.
+__attribute__((target("avx2"))) void fillRuns8(std::uint8_t* corner, std::int64_t stride,
+                                               std::span<const PixelRun> runs, __m128i inv,
+                                               __m128i s255) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i inv8 = _mm256_broadcastsi128_si256(inv);
+  const __m256i s8 = _mm256_broadcastsi128_si256(s255);
+  for (const PixelRun& r : runs) {
+    std::uint8_t* d = corner + r.Y * stride + r.X * 4;
+    std::int64_t i = 0;
+    for (; i + 8 <= r.N; i += 8, d += 32) {
+      const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+      const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), inv8);
+      const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), inv8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                          _mm256_packus_epi16(overDivide8(_mm256_adds_epu16(lo, s8)),
+                                              overDivide8(_mm256_adds_epu16(hi, s8))));
+    }
+    if (i + 4 <= r.N) {
+      store4(d, fill4(load4(d), inv, s255));
+      i += 4;
+      d += 16;
+    }
+    if (const std::int64_t k = r.N - i; k > 0) storeTail(d, fill4(loadTail(d, k), inv, s255), k);
+  }
+}
+
 __attribute__((target("avx2"))) std::int64_t fillRow8(std::uint8_t* d, __m128i inv, __m128i s255,
                                                       std::int64_t n) {
   const __m256i zero = _mm256_setzero_si256();
@@ -270,6 +297,24 @@ void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n
 #else
   for (std::int64_t i = 0; i < n; ++i, d += 4) overPixel(d, px.data());
 #endif
+}
+
+void OverFillRuns(std::uint8_t* corner, std::int64_t stride, std::span<const PixelRun> runs,
+                  std::array<std::uint8_t, 4> px) {
+#if defined(VORN_HAS_AVX2_PATH)
+  if (hasAvx2 && px[3] != 255) {
+    std::uint32_t word;
+    std::memcpy(&word, px.data(), 4);
+    if (word == 0) return;
+    const __m128i s16 =
+        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(word)), _mm_setzero_si128());
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255),
+                                      _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
+    fillRuns8(corner, stride, runs, inv, _mm_sub_epi16(_mm_slli_epi16(s16, 8), s16));
+    return;
+  }
+#endif
+  for (const PixelRun& r : runs) OverFillRow(corner + r.Y * stride + r.X * 4, px, r.N);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace vorn::render {
 
@@ -134,5 +135,15 @@ void ShinyFillRun(Image& dst, std::int64_t x, std::int64_t y, std::int64_t u, st
 // pixels at s over the n pixels at d, OverFillRow n copies of px.
 void OverRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n);
 void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n);
+
+// A row of N pixels of a picture, (X, Y) .. (X + N - 1, Y).
+struct PixelRun {
+  std::int64_t X = 0, Y = 0, N = 0;
+};
+
+// OverFillRow of px over each run of a picture whose pixel (0, 0) lies at
+// corner, its rows stride bytes apart; every run must lie inside the image.
+void OverFillRuns(std::uint8_t* corner, std::int64_t stride, std::span<const PixelRun> runs,
+                  std::array<std::uint8_t, 4> px);
 
 }  // namespace vorn::render

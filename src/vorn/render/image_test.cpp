@@ -146,6 +146,35 @@ TEST(ShinyDrawTest, RunsOfAnyLengthBlendOnlyTheirPixels) {
   }
 }
 
+// Runs of one pixel filled together leave what filling them one by one does,
+// for runs of every length up to five blocks of eight.
+TEST(ShinyDrawTest, FilledRunsMatchRunByRun) {
+  std::mt19937 rng(5);
+  const auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xFF); };
+  std::vector<PixelRun> runs;
+  for (std::int64_t n = 0; n <= 40; ++n)
+    runs.push_back({static_cast<std::int64_t>(rng() % 8), n, n});
+  const Px fills[] = {{0, 0, 0, 0}, {10, 200, 30, 255}, {40, 90, 10, 128}, {200, 30, 0, 90}};
+  for (const Px& px : fills) {
+    Image together(60, 42), alone(60, 42);
+    for (std::int64_t y = 0; y < 42; ++y) {
+      for (std::int64_t x = 0; x < 60; ++x) {
+        const Px p{byte(), byte(), byte(), byte()};
+        together.SetRGBA(x, y, p);
+        alone.SetRGBA(x, y, p);
+      }
+    }
+    OverFillRuns(together.Pix() + together.PixOffset(3, 1), together.Stride(), runs, px);
+    for (const PixelRun& r : runs) ShinyFillRun(alone, 3, 1, r.X, r.Y, px, r.N);
+    for (std::int64_t y = 0; y < 42; ++y) {
+      for (std::int64_t x = 0; x < 60; ++x) {
+        ASSERT_EQ(together.RGBAAt(x, y), alone.RGBAAt(x, y))
+            << int(px[3]) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ShinyDrawTest, ColourAboveAlphaAddsAndClamps) {
   // Not valid premultiplied colours: light is added, and clamps at 255
   // instead of wrapping.

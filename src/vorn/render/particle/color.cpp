@@ -36,7 +36,8 @@ std::shared_ptr<const ShapeRuns> buildRuns(const shape::Shape& shp, const progre
     for (std::int64_t x = 0; x < size; ++x) {
       if (!shp.In(x, y, shape::Sizes(sizes))) continue;
       if (r->Runs.empty() || r->Runs.back().Y != y || r->Runs.back().X + r->Runs.back().N != x) {
-        r->Runs.push_back({y, x, 0, r->Progress.size()});
+        r->Runs.push_back({x, y, 0});
+        r->First.push_back(r->Progress.size());
       }
       ++r->Runs.back().N;
       if (pf) r->Progress.push_back((*pf)(x, y, size, size));
@@ -174,12 +175,10 @@ void ColorParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, doub
   if (runs == nullptr) runs = (made = cg->RunsFor(size_)).get();
   const auto [x, y] = corner(xOff, yOff);
   if (inside(buff, x, y, size_)) {
-    for (const ShapeRuns::Run& r : runs->Runs) {
-      OverFillRow(buff.Pix() + buff.PixOffset(x + r.X, y + r.Y), px, r.N);
-    }
+    OverFillRuns(buff.Pix() + buff.PixOffset(x, y), buff.Stride(), runs->Runs, px);
     return;
   }
-  for (const ShapeRuns::Run& r : runs->Runs) ShinyFillRun(buff, x, y, r.X, r.Y, px, r.N);
+  for (const PixelRun& r : runs->Runs) ShinyFillRun(buff, x, y, r.X, r.Y, px, r.N);
 }
 
 GradientGenerator::GradientGenerator()
@@ -237,10 +236,11 @@ void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, d
   const GradientStorer storer(one, two);
   constexpr std::int64_t kChunk = 64;
   alignas(16) std::uint8_t row[kChunk * 4];
-  for (const ShapeRuns::Run& r : runs->Runs) {
+  for (std::size_t k = 0; k < runs->Runs.size(); ++k) {
+    const PixelRun& r = runs->Runs[k];
     for (std::int64_t done = 0; done < r.N; done += kChunk) {
       const std::int64_t n = std::min(kChunk, r.N - done);
-      storer.Store(runs->Progress.data() + r.First + done, n, row);
+      storer.Store(runs->Progress.data() + runs->First[k] + done, n, row);
       if (whole) {
         OverRow(buff.Pix() + buff.PixOffset(x + r.X + done, y + r.Y), row, n);
       } else {

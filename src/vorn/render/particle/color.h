@@ -60,11 +60,9 @@ render::Color RandColor(render::Color c, render::Color spread);
 // (top row first, left to right), and for a gradient generator each inside
 // cell's progress, runs in order.
 struct ShapeRuns {
-  struct Run {
-    std::int64_t Y, X, N;  // cells (X, Y) .. (X + N - 1, Y)
-    std::size_t First;     // index of the run's first cell in Progress
-  };
-  std::vector<Run> Runs;
+  std::vector<PixelRun> Runs;
+  // For each run, the index of its first cell in Progress.
+  std::vector<std::size_t> First;
   std::vector<double> Progress;
 };
 
