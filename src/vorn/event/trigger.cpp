@@ -18,7 +18,7 @@ struct slotRef {
 // Runs one handler slot and acts on its result code.
 void handleBindable(const Bindable& fn, CID id, const std::any& payload, std::int64_t index,
                     std::int64_t priority, const std::string& name) {
-  if (id != 0 && !id.E()) return;  // the entity was dropped
+  if (id != 0 && !entityLive(id)) return;  // the entity was dropped
   const std::int64_t code = fn(id, payload);
   if (code == ResultUnbindEvent) {
     UnbindAll({{name, id}, 0});
