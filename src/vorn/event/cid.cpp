@@ -40,7 +40,7 @@ class liveTable {
     std::atomic<bool>* c = chunks_[k].load(std::memory_order_relaxed);
     if (!c) {
       if (!live) return;
-      c = new std::atomic<bool>[kFirstChunk << k] {};
+      c = new std::atomic<bool>[kFirstChunk << k]{};
       chunks_[k].store(c, std::memory_order_release);
     }
     c[off].store(live, std::memory_order_release);
@@ -67,9 +67,7 @@ liveTable& live = *new liveTable;
 
 }  // namespace
 
-bool entityLive(CID id) {
-  return live.get(id);
-}
+bool entityLive(CID id) { return live.get(id); }
 
 CID NextID(std::shared_ptr<Entity> e) {
   std::lock_guard lock(idMutex);
@@ -104,13 +102,9 @@ CID HighestID() {
   return static_cast<std::int64_t>(callers.size());
 }
 
-CID CID::Parse(Entity& e) const {
-  return id != 0 ? *this : e.Init();
-}
+CID CID::Parse(Entity& e) const { return id != 0 ? *this : e.Init(); }
 
-std::string CID::String() const {
-  return std::to_string(id);
-}
+std::string CID::String() const { return std::to_string(id); }
 
 std::shared_ptr<Entity> CID::E() const {
   std::shared_lock lock(idMutex);
@@ -126,16 +120,12 @@ void CID::BindPriority(Bindable fn, const std::string& name, std::int64_t priori
   CurrentBus()->BindPriority(std::move(fn), {{name, id}, priority});
 }
 
-void CID::UnbindAll() const {
-  event::UnbindAll({{"", id}, 0});
-}
+void CID::UnbindAll() const { event::UnbindAll({{"", id}, 0}); }
 
 void CID::UnbindAllAndRebind(std::vector<Bindable> fns, std::vector<std::string> names) const {
   event::UnbindAllAndRebind({{"", id}, 0}, std::move(fns), *this, std::move(names));
 }
 
-void CID::RebindMapping(const Mapping& m) const {
-  UnbindAllAndRebind(m.binds, m.eventNames);
-}
+void CID::RebindMapping(const Mapping& m) const { UnbindAllAndRebind(m.binds, m.eventNames); }
 
 }  // namespace vorn::event
