@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "task/shared_slot.h"
 #include "vorn/physics/vector.h"
 #include "vorn/render/image.h"
 #include "vorn/render/mods.h"
-#include "task/shared_slot.h"
 
 namespace vorn::render {
 
@@ -144,9 +144,16 @@ class LayeredPoint : public virtual Renderable {
   std::string String() const override;
   void UnDraw() override { SetLayer(UndrawnLayer); }
 
- private:
+ protected:
+  // The position vector itself, for derived renderables that work on its
+  // cells often: they keep it, and ask vecIs whether it is still the one in
+  // use, which copies no reference.
   std::shared_ptr<physics::Vector> vec() const { return vec_.load(); }
+  bool vecIs(const physics::Vector* v) const {
+    return vec_.With([v](const physics::Vector& cur) { return &cur == v; });
+  }
 
+ private:
   task::SharedSlot<physics::Vector> vec_;
   std::atomic<std::int64_t> layer_;
 };
