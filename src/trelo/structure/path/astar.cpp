@@ -75,20 +75,25 @@ struct Cell {
 // heap can be changed.
 class OpenHeap {
  public:
-  bool empty() const { return f_.empty(); }
+  // Positions count from 0 as in PointHeap; the lists keep position i at
+  // index i + 1, so that the children of index j are 2j and 2j + 1 and the
+  // four grandchildren share one cache line.
+  OpenHeap() : f_(1), copy_(1) {}
+
+  bool empty() const { return f_.size() == 1; }
   void clear() {
-    f_.clear();
-    copy_.clear();
+    f_.resize(1);
+    copy_.resize(1);
   }
-  void setF(std::uint32_t at, std::int64_t f) { f_[at] = f; }
+  void setF(std::uint32_t at, std::int64_t f) { f_[at + 1] = f; }
 
   // Appends the copy and moves it up while below its parent.
   void push(std::int64_t f, std::uint32_t copy, std::uint32_t* pos) {
     std::size_t j = f_.size();
     f_.push_back(f);
     copy_.push_back(copy);
-    while (j > 0) {
-      const std::size_t parent = (j - 1) / 2;
+    while (j > 1) {
+      const std::size_t parent = j / 2;
       if (!(f < f_[parent])) break;
       place(j, f_[parent], copy_[parent], pos);
       j = parent;
@@ -100,25 +105,40 @@ class OpenHeap {
   // the root while a child is below it, equal children giving way to the
   // right one. The heap must not be empty.
   std::pair<std::int64_t, std::uint32_t> pop(std::uint32_t* pos) {
-    const std::pair first{f_.front(), copy_.front()};
+    const std::pair first{f_[1], copy_[1]};
     const std::int64_t f = f_.back();
     const std::uint32_t copy = copy_.back();
     f_.pop_back();
     copy_.pop_back();
-    const std::size_t n = f_.size();
-    if (n == 0) return first;
+    const std::size_t last = f_.size() - 1;
+    if (last == 0) return first;
     const std::int64_t* hf = f_.data();
-    std::size_t i = 0;
-    std::size_t child = 1;
-    for (; child + 1 < n; child = 2 * i + 1) {
-      child += hf[child] >= hf[child + 1];
-      const std::int64_t fChild = hf[child];
-      if (fChild >= f) break;
-      place(i, fChild, copy_[child], pos);
+    auto rise = [&](std::size_t to, std::size_t from) { place(to, hf[from], copy_[from], pos); };
+    std::size_t i = 1;
+    // Two levels a step while all four grandchildren exist: their f are
+    // read together with the children's, so that the walk waits for memory
+    // once per two levels.
+    while (4 * i + 3 <= last) {
+      const std::int64_t left = hf[2 * i], right = hf[2 * i + 1];
+      const std::int64_t g0 = hf[4 * i], g1 = hf[4 * i + 1], g2 = hf[4 * i + 2], g3 = hf[4 * i + 3];
+      const bool toRight = left >= right;
+      if ((toRight ? right : left) >= f) break;
+      const std::size_t child = 2 * i + toRight;
+      rise(i, child);
       i = child;
+      const std::int64_t gLeft = toRight ? g2 : g0, gRight = toRight ? g3 : g1;
+      const bool gToRight = gLeft >= gRight;
+      if ((gToRight ? gRight : gLeft) >= f) break;
+      const std::size_t grandchild = 2 * i + gToRight;
+      rise(i, grandchild);
+      i = grandchild;
     }
-    if (child + 1 == n && hf[child] < f) {
-      place(i, hf[child], copy_[child], pos);
+    // One level a step near the bottom, where a last child may have no
+    // sibling; a walk that stopped above ends at once.
+    for (std::size_t child = 2 * i; child <= last; child = 2 * i) {
+      if (child < last) child += hf[child] >= hf[child + 1];
+      if (hf[child] >= f) break;
+      rise(i, child);
       i = child;
     }
     place(i, f, copy, pos);
@@ -129,7 +149,7 @@ class OpenHeap {
   void place(std::size_t i, std::int64_t f, std::uint32_t copy, std::uint32_t* pos) {
     f_[i] = f;
     copy_[i] = copy;
-    pos[copy] = static_cast<std::uint32_t>(i);
+    pos[copy] = static_cast<std::uint32_t>(i - 1);
   }
 
   std::vector<std::int64_t> f_;
