@@ -93,6 +93,11 @@ void BM_FiftyEffectsFrame(benchmark::State& state) {
       render::GlobalDrawStack()->Draw(screen, {0, 0}, 640, 480);
     }
     state.PauseTiming();
+    if (part == 1) {
+      // Untimed, so that the draw stack drops ended particles as in a game.
+      render::PreDraw();
+      render::GlobalDrawStack()->Draw(screen, {0, 0}, 640, 480);
+    }
     live = liveParticles(sources);
     state.ResumeTiming();
   }

@@ -98,7 +98,8 @@ bool applyQueue(Q& q, F apply) {
   }
   Bus& bus = *thisBus.load();
   for (auto& r : batch) apply(bus, r);
-  write.unlock();
+  // Settle's waiters are woken before the triggers parked on the write lock,
+  // which would otherwise take every processor first.
   markSettled(batch.size());
   return true;
 }

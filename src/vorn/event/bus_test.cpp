@@ -174,6 +174,61 @@ TEST_F(BusTest, DroppedEntitiesAreSkipped) {
   EXPECT_EQ(runs, (std::vector<std::string>{"e2", "g"}));
 }
 
+TEST_F(BusTest, DroppedAndResetIdsAreSkippedAmongManyEntities) {
+  Log log;
+  for (int i = 0; i < 3100; ++i) NewPlainEntity();
+  // Ids at both ends of the ranges the entity list grows by.
+  const std::vector<CID> bound = {1, 1024, 1025, 3072, 3073, 3100};
+  for (CID id : bound) id.Bind(record(log, id.String()), "Ev");
+  Settle();
+  DropEntity(1024);
+  DropEntity(3073);
+  triggerAndWait("Ev");
+  auto runs = log.get();
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(runs, (std::vector<std::string>{"1", "1025", "3072", "3100"}));
+
+  // A new scene's list is short again: the old bindings of higher ids find nothing.
+  log.runs.clear();
+  ResetEntities();
+  NewPlainEntity();
+  NewPlainEntity();
+  triggerAndWait("Ev");
+  EXPECT_EQ(log.get(), std::vector<std::string>{"1"});
+}
+
+TEST_F(BusTest, UnbindSelfEmptiesItsOwnSlotAmongHoles) {
+  Log log;
+  std::atomic<int> round{0};
+  CID e = NewPlainEntity();
+  // Slot i's handler unbinds itself in round unbindIn[i].
+  const int unbindIn[] = {3, 1, 2, 1};
+  for (int i = 0; i < 4; ++i) {
+    e.Bind(
+        [&log, &round, i, when = unbindIn[i]](CID, const std::any&) {
+          log.add("s" + std::to_string(i));
+          return round.load() == when ? ResultUnbindSelf : ResultKeep;
+        },
+        "Ev");
+  }
+  Settle();
+  const std::vector<std::vector<std::string>> runsPerRound = {
+      {"s0", "s1", "s2", "s3"},
+      {"s0", "s2"},  // holes at 1 and at the end
+      {"s0"},        // a single handler left
+      {},
+  };
+  for (const auto& want : runsPerRound) {
+    ++round;
+    log.runs.clear();
+    triggerAndWait("Ev");
+    Settle();
+    auto runs = log.get();
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, want) << "round " << round.load();
+  }
+}
+
 TEST_F(BusTest, ResultCodes) {
   struct Case {
     const char* what;

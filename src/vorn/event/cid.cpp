@@ -1,5 +1,9 @@
 #include "vorn/event/cid.h"
 
+#include <array>
+#include <atomic>
+#include <bit>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -16,12 +20,62 @@ task::RWLock& idMutex = *new task::RWLock;
 std::vector<std::shared_ptr<Entity>>& callers =
     *new std::vector<std::shared_ptr<Entity>>;  // id n lives at index n - 1
 
+// Whether each id names a registered, not dropped entity, readable without
+// idMutex: every handler a trigger runs checks its entity, walks run many at
+// once, and the reader count of a shared lock is one cache line that all of
+// them would bounce. Written only under idMutex, beside callers. Chunk k holds
+// kFirstChunk << k flags; chunks are made on first use and kept.
+class liveTable {
+ public:
+  bool get(std::int64_t id) const {
+    if (id <= 0) return false;
+    const auto [k, off] = place(id);
+    if (k >= kChunks) return false;
+    const std::atomic<bool>* c = chunks_[k].load(std::memory_order_acquire);
+    return c && c[off].load(std::memory_order_acquire);
+  }
+  void set(std::int64_t id, bool live) {
+    const auto [k, off] = place(id);
+    if (k >= kChunks) return;
+    std::atomic<bool>* c = chunks_[k].load(std::memory_order_relaxed);
+    if (!c) {
+      if (!live) return;
+      c = new std::atomic<bool>[kFirstChunk << k]{};
+      chunks_[k].store(c, std::memory_order_release);
+    }
+    c[off].store(live, std::memory_order_release);
+  }
+
+ private:
+  static constexpr std::uint64_t kFirstChunk = 1024;
+  static constexpr int kChunks = 40;
+
+  struct spot {
+    int k;
+    std::uint64_t off;
+  };
+  // Chunks 0..k-1 hold kFirstChunk * (2^k - 1) flags.
+  static spot place(std::int64_t id) {
+    const std::uint64_t i = static_cast<std::uint64_t>(id) - 1;
+    const int k = std::bit_width(i / kFirstChunk + 1) - 1;
+    return {k, i - kFirstChunk * ((std::uint64_t{1} << k) - 1)};
+  }
+
+  std::array<std::atomic<std::atomic<bool>*>, kChunks> chunks_{};
+};
+liveTable& live = *new liveTable;
+
 }  // namespace
+
+bool entityLive(CID id) { return live.get(id); }
 
 CID NextID(std::shared_ptr<Entity> e) {
   std::lock_guard lock(idMutex);
+  const bool isLive = e != nullptr;
   callers.push_back(std::move(e));
-  return static_cast<std::int64_t>(callers.size());
+  const auto id = static_cast<std::int64_t>(callers.size());
+  live.set(id, isLive);
+  return id;
 }
 
 void ResetEntities() {
@@ -29,6 +83,7 @@ void ResetEntities() {
   {
     std::lock_guard lock(idMutex);
     old.swap(callers);
+    for (std::size_t i = 1; i <= old.size(); ++i) live.set(static_cast<std::int64_t>(i), false);
   }
   // Entities are destroyed outside the lock: their destructors may look ids up.
 }
@@ -38,6 +93,7 @@ void DropEntity(CID id) {
   std::lock_guard lock(idMutex);
   if (id.id > 0 && id.id <= static_cast<std::int64_t>(callers.size())) {
     old.swap(callers[id.id - 1]);
+    live.set(id, false);
   }
 }
 

@@ -10,15 +10,10 @@
 namespace vorn::event {
 namespace {
 
-struct slotRef {
-  const Bindable* fn;
-  std::int64_t index;
-};
-
 // Runs one handler slot and acts on its result code.
 void handleBindable(const Bindable& fn, CID id, const std::any& payload, std::int64_t index,
                     std::int64_t priority, const std::string& name) {
-  if (id != 0 && !id.E()) return;  // the entity was dropped
+  if (id != 0 && !entityLive(id)) return;  // the entity was dropped
   const std::int64_t code = fn(id, payload);
   if (code == ResultUnbindEvent) {
     UnbindAll({{name, id}, 0});
@@ -32,21 +27,30 @@ void handleBindable(const Bindable& fn, CID id, const std::any& payload, std::in
 void triggerDefault(const bindableList* l, CID id, std::int64_t priority, const std::string& name,
                     const std::any& payload) {
   if (!l) return;
-  std::vector<slotRef> slots;
-  for (std::size_t i = 0; i < l->sl.size(); ++i) {
-    if (l->sl[i]) slots.push_back({l->sl[i].get(), static_cast<std::int64_t>(i)});
+  const auto& sl = l->sl;
+  // The last handler runs on the walking task itself: it would only wait anyway.
+  std::size_t last = sl.size();
+  while (last > 0 && !sl[last - 1]) --last;
+  if (last == 0) return;
+  --last;
+  int others = 0;
+  for (std::size_t i = 0; i < last; ++i) others += sl[i] ? 1 : 0;
+  const auto lastIndex = static_cast<std::int64_t>(last);
+  if (others == 0) {
+    // A single handler (the common case) needs no task and nothing to wait for.
+    handleBindable(*sl[last], id, payload, lastIndex, priority, name);
+    return;
   }
-  if (slots.empty()) return;
   task::WaitGroup wg;
-  wg.Add(static_cast<int>(slots.size()) - 1);
-  for (std::size_t i = 0; i + 1 < slots.size(); ++i) {
-    task::Spawn([&, s = slots[i]] {
-      handleBindable(*s.fn, id, payload, s.index, priority, name);
+  wg.Add(others);
+  for (std::size_t i = 0; i < last; ++i) {
+    if (!sl[i]) continue;
+    task::Spawn([&, fn = sl[i].get(), index = static_cast<std::int64_t>(i)] {
+      handleBindable(*fn, id, payload, index, priority, name);
       wg.Done();
     });
   }
-  // The last handler runs on the walking task itself: it would only wait anyway.
-  handleBindable(*slots.back().fn, id, payload, slots.back().index, priority, name);
+  handleBindable(*sl[last], id, payload, lastIndex, priority, name);
   wg.Wait();
 }
 

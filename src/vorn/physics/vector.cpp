@@ -98,6 +98,12 @@ void Vector::addOne(const Vector& v) {
   y->fetch_add(vy, std::memory_order_relaxed);
 }
 
+void Vector::addSnap(const Vector& v) {
+  const auto [vx, vy] = v.GetPos();
+  update(x, [vx](double c) { return snapValue(c + vx); });
+  update(y, [vy](double c) { return snapValue(c + vy); });
+}
+
 Vector& Vector::scaleBy(double f) {
   update(x, [f](double v) { return snapValue(v * f); });
   update(y, [f](double v) { return snapValue(v * f); });

@@ -99,8 +99,12 @@ class Vector : public Attachable, public Pushes {
   // In place: adds each vector's stored x and y, then snaps.
   template <std::convertible_to<const Vector&>... Vs>
   Vector& Add(const Vs&... vs) {
-    (addOne(vs), ...);
-    snap();
+    if constexpr (sizeof...(Vs) == 1) {
+      (addSnap(vs), ...);
+    } else {
+      (addOne(vs), ...);
+      snap();
+    }
     return *this;
   }
   // In place: multiplies by the product of the factors, then snaps.
@@ -121,6 +125,8 @@ class Vector : public Attachable, public Pushes {
 
  private:
   void addOne(const Vector& v);
+  // addOne then snap, one atomic step per cell.
+  void addSnap(const Vector& v);
   Vector& scaleBy(double f);
   Vector& rotateBy(double degrees);
   void snap();

@@ -85,6 +85,12 @@ TEST(VectorTest, ArithmeticSnaps) {
       {"add small", NewVector(0, 0).Add(NewVector(0.0004, 3)), 0, 3},
       {"add keeps 0.001", NewVector(0, 0).Add(NewVector(0.001, -0.001)), 0.001, -0.001},
       {"add several", NewVector(1, 1).Add(NewVector(1, 2), NewVector(3, 4)), 5, 7},
+      {"add itself",
+       [] {
+         Vector v = NewVector(1.5, -0.0004);
+         return v.Add(v);
+       }(),
+       3, 0},
       {"add none", NewVector(0.0005, 2).Add(), 0, 2},
       {"scale", NewVector(0.01, 1).Scale(0.05), 0, 0.05},
       {"scale product", NewVector(1, 2).Scale(2, 3), 6, 12},

@@ -144,6 +144,23 @@ class LayeredPoint : public virtual Renderable {
   std::string String() const override;
   void UnDraw() override { SetLayer(UndrawnLayer); }
 
+ protected:
+  // The position vector itself, for derived renderables that work on its
+  // cells often: they keep it, and ask vecIs whether it is still the one in
+  // use, which copies no reference. Until SetVec runs it is a member of this
+  // renderable and lives as long as it.
+  std::shared_ptr<physics::Vector> vec() const {
+    if (!replaced_.load(std::memory_order_acquire)) {
+      return std::shared_ptr<physics::Vector>(std::shared_ptr<void>(),
+                                              const_cast<physics::Vector*>(&vec0_));
+    }
+    return vec_.load();
+  }
+  bool vecIs(const physics::Vector* v) const {
+    if (!replaced_.load(std::memory_order_acquire)) return v == &vec0_;
+    return vec_.With([v](const physics::Vector& cur) { return &cur == v; });
+  }
+
  private:
   // Calls f with the current position vector.
   template <class F>

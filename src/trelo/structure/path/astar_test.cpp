@@ -259,7 +259,9 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
   vorn::dlog::SetDebugLevel(vorn::dlog::NONE);  // many searches find no path
   std::mt19937_64 rng(77031);
   auto below = [&rng](std::int64_t n) { return static_cast<std::int64_t>(rng() % n); };
-  const std::int64_t factors[] = {0, 1, 4, 5, 15};
+  // Some rounds have weights beyond 32 bits, which the search keeps in wider
+  // tables, and some a vast turn cost.
+  const std::int64_t factors[] = {0, 1, 4, 5, 15, std::int64_t{1} << 40};
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     // Few distinct weights make many equal costs, so the tie rules decide.
@@ -268,10 +270,11 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
     const std::int64_t span = round % 8 == 0 ? 80 : 30;
     const std::int64_t cols = 1 + below(span);
     const std::int64_t rows = 1 + below(span);
+    const std::int64_t scale = round % 6 == 5 ? std::int64_t{1} << 33 : 1;
     Weights w(cols);
     for (auto& column : w) {
       column.resize(round % 3 == 0 ? 1 + below(rows) : rows);
-      for (auto& v : column) v = below(12) == 0 ? 40 : below(3);
+      for (auto& v : column) v = (below(12) == 0 ? 40 : below(3)) * scale;
     }
     auto anyCell = [&] {
       const std::int64_t x = below(cols + 1) - (round % 7 == 0 ? 1 : 0);
@@ -279,7 +282,7 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
       return Point{x, below(len + (round % 5 == 0 ? 1 : 0))};
     };
     const Point from = anyCell(), to = anyCell();
-    const std::int64_t factor = factors[below(5)];
+    const std::int64_t factor = factors[below(6)];
     Path prev;
     for (int i = below(8); i > 0; --i) prev.push_back(Point{below(cols), below(rows)});
     const std::int64_t blockMod = 3 + below(6);

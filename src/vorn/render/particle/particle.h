@@ -88,8 +88,12 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   std::string String() const override { return "BaseParticle"; }
 
  private:
+  // The frame moves the particle through its cells without copying handles.
+  friend class Source;
+
   const std::weak_ptr<Source> src_;
-  const physics::Vector vel_;
+  // Never reassigned; the frame changes its cells in place.
+  physics::Vector vel_;
   const double totalLife_;
   const std::int64_t pID_;
 };

@@ -86,14 +86,27 @@ double snap(double v) {
 }
 
 // Multiplies one velocity axis by its decay factor; a slow axis stops.
-void decay(const physics::Vector& vel, double factor, bool xAxis) {
+void decay(physics::Vector& vel, double factor, bool xAxis) {
   auto [vx, vy] = vel.GetPos();
   double& v = xAxis ? vx : vy;
   v *= factor;
   vx = snap(vx);
   vy = snap(vy);
   if (std::abs(v) < 0.2) v = 0;
-  physics::Vector(vel).SetPos(vx, vy);
+  vel.SetPos(vx, vy);
+}
+
+// A new particle's position and velocity cells, made in one allocation: the
+// frame reads and writes all four for every particle, so they share a cache
+// line instead of lying in four places on the heap.
+struct particleCells {
+  std::atomic<double> px, py, vx, vy;
+};
+
+std::pair<physics::Vector, physics::Vector> newCells(double px, double py, double vx, double vy) {
+  auto c = std::make_shared<particleCells>(px, py, vx, vy);
+  const auto cell = [&c](std::atomic<double>& a) { return physics::Cell(c, &a); };
+  return {physics::Vector(cell(c->px), cell(c->py)), physics::Vector(cell(c->vx), cell(c->vy))};
 }
 
 // Uniform in [-s, s).
@@ -200,25 +213,30 @@ std::int64_t Source::clearParticles(event::CID id, const std::any&) {
 
 bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
   bool occupied = false;
+  const double fx = s.SpeedDecay.X();
+  const double fy = s.SpeedDecay.Y();
   const std::int64_t n = nextPID_.load(std::memory_order_relaxed);
   for (std::int64_t i = 0; i < n; ++i) {
     // Only the frame writes slots, and frames never overlap: no lock needed,
     // and the slot holds its particle for the whole cycle.
-    Particle* const p = particles_[static_cast<std::size_t>(i)].get();
-    BaseParticle& b = p->GetBaseParticle();
+    slotState& st = slots_[static_cast<std::size_t>(i)];
+    Particle* const p = st.p;
+    BaseParticle& b = *st.b;
     const double life = b.Life.load();
     if (life == FreeLife) continue;
     occupied = true;
     if (life > 0) {
       b.Life.fetch_sub(1);
-      const physics::Vector vel = b.Vel();
-      if (s.Rotation) physics::Vector(vel).Rotate(s.Rotation->Poll());
-      if (const double fx = s.SpeedDecay.X(); fx != 0) decay(vel, fx, true);
-      if (const double fy = s.SpeedDecay.Y(); fy != 0) decay(vel, fy, false);
-      physics::Vector(vel).Add(s.Gravity);
-      const physics::Vector pos = b.Vec();
-      physics::Vector(pos).Add(vel);
-      b.SetLayer(s.LayerFunc(pos));
+      // The vectors are used in place: copying their handles would cost two
+      // reference-count updates per cell, per particle, per frame.
+      physics::Vector& vel = b.vel_;
+      if (s.Rotation) vel.Rotate(s.Rotation->Poll());
+      if (fx != 0) decay(vel, fx, true);
+      if (fy != 0) decay(vel, fy, false);
+      vel.Add(s.Gravity);
+      if (!b.vecIs(st.pos.get())) st.pos = b.vec();  // SetVec gave it another
+      st.pos->Add(vel);
+      b.SetLayer(s.LayerFunc(*st.pos));
       p->Cycle(gen);
       continue;
     }
@@ -236,13 +254,21 @@ BaseParticle Source::prepare(const BaseGenerator& s, std::int64_t pID) {
   const double life = s.LifeSpan->Poll();
   const double xo = fromSpread(s.Spread.X());
   const double yo = fromSpread(s.Spread.Y());
-  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()),
-                      physics::NewVector(s.Position.X() + xo, s.Position.Y() + yo),
-                      physics::NewVector(-std::cos(a) * v, -std::sin(a) * v), life, pID);
+  auto [pos, vel] =
+      newCells(s.Position.X() + xo, s.Position.Y() + yo, -std::cos(a) * v, -std::sin(a) * v);
+  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()), std::move(pos),
+                      std::move(vel), life, pID);
 }
 
 void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s) {
-  p->SetLayer(s.LayerFunc(p->GetBaseParticle().Vec()));
+  BaseParticle& b = p->GetBaseParticle();
+  slotState st{p.get(), &b, b.vec()};
+  p->SetLayer(s.LayerFunc(*st.pos));
+  if (slot < static_cast<std::int64_t>(slots_.size())) {
+    slots_[static_cast<std::size_t>(slot)] = std::move(st);
+  } else {
+    slots_.push_back(std::move(st));
+  }
   {
     std::lock_guard lock(slotMu_);
     particles_[static_cast<std::size_t>(slot)] = p;

@@ -117,6 +117,17 @@ class Source : public event::Entity {
   bool cycleParticles(const BaseGenerator& s, Generator& gen);
   void addParticles(const BaseGenerator& s, Generator& gen);
   BaseParticle prepare(const BaseGenerator& s, std::int64_t pID);
+
+  // Per taken slot: the particle, its base record, and its position vector
+  // as last seen. The frame walks the slots through these; keeping the
+  // vector saves a reference-count update per particle and frame, on a line
+  // the draw task reads.
+  struct slotState {
+    Particle* p;
+    BaseParticle* b;
+    std::shared_ptr<physics::Vector> pos;
+  };
+
   void place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s);
   // Runs fn as the source's one frame; false when another frame runs.
   bool frame(const std::function<void()>& fn);
@@ -142,6 +153,8 @@ class Source : public event::Entity {
 
   // Slots whose particles ended, oldest first; the frame's own.
   std::deque<std::int64_t> recycled_;
+  // Indexed by slot, up to the highest slot taken; the frame's own.
+  std::vector<slotState> slots_;
 };
 
 // A registered source of the generator, drawing at the given level.

@@ -121,6 +121,22 @@ TEST_F(SourceTest, ParticlesDrawWithTheSourcesCurrentGenerator) {
   EXPECT_EQ(corner(), white.Store());
 }
 
+TEST_F(SourceTest, FramesMoveThePositionGivenWithSetVec) {
+  auto src = start(NewColorGenerator({}));
+  frame();
+  const auto p = src->GetParticle(0);
+  const physics::Vector old = p->Vec();
+  p->GetBaseParticle().SetVec(physics::NewVector(100, 50));
+  frame();
+  EXPECT_EQ(p->GetX(), 99);
+  EXPECT_EQ(p->GetY(), 50);
+  EXPECT_EQ(old.X(), 0);
+  p->GetBaseParticle().SetVec(old);
+  frame();
+  EXPECT_EQ(p->GetX(), -1);
+  EXPECT_EQ(p->GetY(), 0);
+}
+
 TEST_F(SourceTest, NewPerFrameIsTruncated) {
   const struct {
     double perFrame;
