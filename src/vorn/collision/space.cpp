@@ -2,15 +2,39 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
 
 namespace vorn::collision {
 
-std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, double h) {
+namespace {
+
+// NewRect's box, by value.
+kestrum::Rect box(double x, double y, double w, double h) {
   auto made = kestrum::NewRect({x, y, 0}, w, h, 1);
   if (made.err) dlog::Error(made.err->Text());
-  return std::make_shared<const kestrum::Rect>(made.rect);
+  return made.rect;
+}
+
+// Bit for bit, so that a kept box is exactly the one a new box would be
+// (signed zeros included).
+static_assert(sizeof(kestrum::Rect) == 6 * sizeof(double), "a box has no padding");
+bool sameBox(const kestrum::Rect& a, const kestrum::Rect& b) {
+  return std::memcmp(&a, &b, sizeof(kestrum::Rect)) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, double h) {
+  return std::make_shared<const kestrum::Rect>(box(x, y, w, h));
+}
+
+void Space::Relocate(double x, double y, double w, double h) {
+  const kestrum::Rect next = box(x, y, w, h);
+  if (const auto cur = Location(); cur && sameBox(*cur, next)) return;
+  SetLocation(std::make_shared<const kestrum::Rect>(next));
 }
 
 Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::CID cid,

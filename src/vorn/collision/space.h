@@ -39,13 +39,14 @@ class Space : public std::enable_shared_from_this<Space> {
         std::int64_t type);
 
   // The current box (near corner (x, y, 0), far corner (x + w, y + h, 1)).
-  std::shared_ptr<const kestrum::Rect> Location() const {
-    return location_.load();
-  }
+  std::shared_ptr<const kestrum::Rect> Location() const { return location_.load(); }
   // Replaces the box. On a filed space, use the tree's UpdateSpace instead.
-  void SetLocation(std::shared_ptr<const kestrum::Rect> r) {
-    location_.store(std::move(r));
-  }
+  void SetLocation(std::shared_ptr<const kestrum::Rect> r) { location_.store(std::move(r)); }
+  // SetLocation(NewRect(x, y, w, h)), except that a space whose box is
+  // already exactly that one keeps it: a space that follows something every
+  // frame allocates only when it moved. On a filed space, use the tree's
+  // UpdateSpace instead.
+  void Relocate(double x, double y, double w, double h);
   // The box the R-tree files the space under.
   kestrum::Rect Bounds() const { return *Location(); }
 

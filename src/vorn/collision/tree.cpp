@@ -42,8 +42,19 @@ std::vector<SpacePtr> Tree::Search(const kestrum::Rect& box) const {
 }
 
 std::vector<SpacePtr> Tree::Hits(const SpacePtr& s) const {
-  if (!s) return {};
-  auto out = Search(*s->Location());
+  std::vector<SpacePtr> out;
+  HitsInto(s, out);
+  return out;
+}
+
+void Tree::HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out) const {
+  out.clear();
+  if (!s) return;
+  const auto box = s->Location();
+  visit(*box, [&out](const SpacePtr& hit) {
+    out.push_back(hit);
+    return false;
+  });
   for (std::size_t i = out.size(); i > 0; --i) {
     if (out[i - 1] == s) {
       std::swap(out[i - 1], out.back());
@@ -51,7 +62,6 @@ std::vector<SpacePtr> Tree::Hits(const SpacePtr& s) const {
       break;
     }
   }
-  return out;
 }
 
 SpacePtr Tree::HitLabel(const SpacePtr& s, std::span<const Label> labels) const {
@@ -108,6 +118,10 @@ Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr&
 
 std::vector<SpacePtr> Hits(const SpacePtr& s) {
   return DefTree()->Hits(s);
+}
+
+void HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out) {
+  DefTree()->HitsInto(s, out);
 }
 
 }  // namespace vorn::collision

@@ -65,6 +65,10 @@ class Tree {
   // The filed spaces whose boxes intersect s's box, s itself excluded; search
   // order, except that s's last place is taken by the final result.
   std::vector<SpacePtr> Hits(const SpacePtr& s) const;
+  // Hits(s) into out, which is emptied first: a caller that queries every
+  // frame keeps one vector and allocates only when a query finds more
+  // spaces than any before it.
+  void HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out) const;
 
   // The first intersecting space (s excluded, search order) whose label is
   // one of labels; none when there is no such space or no label.
@@ -138,6 +142,7 @@ void Remove(const S&... spaces) {
 }
 Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s);
 std::vector<SpacePtr> Hits(const SpacePtr& s);
+void HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out);
 template <class... L>
 SpacePtr HitLabel(const SpacePtr& s, L... labels) {
   return DefTree()->HitLabel(s, labels...);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "task/signal.h"
@@ -95,6 +96,92 @@ TEST(TreeTest, HitsExcludeSelfAndTouchingEdges) {
        z = NewUnassignedSpace(2, 2, 5, 5);
   u->Add(x, y, z);
   EXPECT_EQ(u->Hits(x), (std::vector<SpacePtr>{z, y}));
+}
+
+TEST(TreeTest, HitsIntoAReusedBufferMatchesHits) {
+  auto t = *NewTree();
+  auto a = NewLabeledSpace(0, 0, 10, 10, 1);
+  auto b = NewLabeledSpace(5, 5, 10, 10, 2);
+  auto edge = NewLabeledSpace(10, 0, 10, 10, 3);
+  auto x = NewUnassignedSpace(0, 0, 5, 5), y = NewUnassignedSpace(1, 1, 5, 5),
+       z = NewUnassignedSpace(2, 2, 5, 5);
+  t->Add(a, b, edge, x, y, z);
+  const SpacePtr queries[] = {
+      a, edge, x, NewUnassignedSpace(0, 0, 30, 30), NewUnassignedSpace(100, 100, 1, 1), nullptr,
+  };
+  // One buffer for all queries, starting with stale entries: each query
+  // must leave exactly its own answer, in Hits' order.
+  std::vector<SpacePtr> buf{z, z, z, z, z, z, z, z};
+  for (const auto& q : queries) {
+    t->HitsInto(q, buf);
+    EXPECT_EQ(buf, t->Hits(q)) << (q ? q->String() : "none");
+  }
+  t->HitsInto(x, buf);
+  EXPECT_EQ(buf.size(), 3u) << "a, y and z, x itself excluded";
+
+  DefTree()->Add(a, b);
+  HitsInto(a, buf);
+  EXPECT_EQ(buf, std::vector<SpacePtr>{b});
+  DefTree()->Remove(a, b);
+}
+
+TEST(SpaceTest, RelocateKeepsAnUnchangedBox) {
+  auto s = NewSpace(3, 4, 5, 6, 1);
+  const auto first = s->Location();
+  s->Relocate(3, 4, 5, 6);
+  EXPECT_EQ(s->Location(), first) << "same box: kept";
+
+  const struct {
+    double x, y, w, h;
+  } moves[] = {{3.5, 4, 5, 6}, {3.5, 4.25, 5, 6}, {3.5, 4.25, 7, 6}, {3.5, 4.25, 7, 2}};
+  for (const auto& m : moves) {
+    const auto before = s->Location();
+    s->Relocate(m.x, m.y, m.w, m.h);
+    EXPECT_NE(s->Location(), before);
+    const auto want = NewRect(m.x, m.y, m.w, m.h);
+    EXPECT_EQ(s->Location()->p.x, want->p.x);
+    EXPECT_EQ(s->Location()->p.y, want->p.y);
+    EXPECT_EQ(s->Location()->q.x, want->q.x);
+    EXPECT_EQ(s->Location()->q.y, want->q.y);
+  }
+
+  // Equal is not enough: -0 replaces 0, so the box is exactly a new one.
+  auto zero = NewUnassignedSpace(0, 0, 1, 1);
+  const auto atZero = zero->Location();
+  zero->Relocate(-0.0, 0, 1, 1);
+  EXPECT_NE(zero->Location(), atZero);
+  EXPECT_TRUE(std::signbit(zero->GetX()));
+}
+
+// Readers on other tasks always see one of the boxes the space was given,
+// never half of one, while it moves back and forth or stays.
+TEST(SpaceTest, RelocateWhileOthersRead) {
+  auto s = NewUnassignedSpace(0, 0, 2, 2);
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  task::WaitGroup wg;
+  wg.Add(2);
+  for (int r = 0; r < 2; ++r) {
+    task::Spawn([&] {
+      while (!stop.load()) {
+        const auto box = s->Location();
+        const bool a = box->p.x == 0 && box->p.y == 0 && box->q.x == 2;
+        const bool b = box->p.x == 10 && box->p.y == 20 && box->q.x == 12;
+        if (!a && !b) torn.fetch_add(1);
+      }
+      wg.Done();
+    });
+  }
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 3 == 0) {
+      s->Relocate(10, 20, 2, 2);
+    } else {
+      s->Relocate(0, 0, 2, 2);
+    }
+  }
+  stop.store(true);
+  wg.Wait();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(TreeTest, HitLabelFollowsSearchOrder) {

@@ -1,5 +1,8 @@
 #include "vorn/render/particle/collision.h"
 
+#include <utility>
+#include <vector>
+
 #include "vorn/alg/numeric.h"
 #include "vorn/collision/tree.h"
 #include "vorn/render/particle/source.h"
@@ -23,8 +26,8 @@ std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(const BaseParticl
     size.W = static_cast<double>(w);
     size.H = static_cast<double>(h);
   }
-  const physics::Vector pos = inner->GetPos();
-  auto space = collision::NewFullSpace(pos.X(), pos.Y(), size.W, size.H, WallLabel, b.PID());
+  const auto [x, y] = inner->GetCorner();
+  auto space = collision::NewFullSpace(x, y, size.W, size.H, WallLabel, b.PID());
   return std::make_shared<CollisionParticle>(std::move(inner), std::move(space), size.W, size.H,
                                              HitMap());
 }
@@ -48,18 +51,26 @@ CollisionParticle::CollisionParticle(std::shared_ptr<Particle> inner, collision:
 void CollisionParticle::Cycle(Generator& gen) {
   const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);
   if (cg == nullptr) return;
-  const physics::Vector pos = inner_->GetPos();
-  space_->SetLocation(collision::NewRect(pos.X(), pos.Y(), w_, h_));
+  const auto [x, y] = inner_->GetCorner();
+  space_->Relocate(x, y, w_, h_);
+  // The touches are collected into this task's buffer, which keeps its
+  // capacity from particle to particle; it is taken out while in use, so a
+  // handler that cycles particles itself starts with a buffer of its own.
+  thread_local std::vector<collision::SpacePtr> spare;
+  std::vector<collision::SpacePtr> touched = std::move(spare);
+  collision::HitsInto(space_, touched);
   // The handlers run one after the other on this task: handing each touch
   // to a task of its own costs a thread hand-off per touch, which a frame of
   // 2,048 particles cannot afford, and the cycle waits for them either way.
   bool ran = false;
-  for (const collision::SpacePtr& hit : collision::Hits(space_)) {
+  for (const collision::SpacePtr& hit : touched) {
     const auto it = hits_->find(hit->GetLabel());
     if (it == hits_->end() || !it->second) continue;
     it->second(space_, hit);
     ran = true;
   }
+  touched.clear();
+  spare = std::move(touched);
   if (ran && cg->Fragile()) inner_->GetBaseParticle().Life.store(0);
 }
 

@@ -91,6 +91,7 @@ class CollisionParticle : public Particle {
 
   BaseParticle& GetBaseParticle() override { return inner_->GetBaseParticle(); }
   physics::Vector GetPos() const override { return inner_->GetPos(); }
+  std::pair<double, double> GetCorner() const override { return inner_->GetCorner(); }
   physics::Vector Attach(const physics::Attachable& a, double offX = 0,
                          double offY = 0) const override {
     return inner_->Attach(a, offX, offY);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -110,6 +111,84 @@ TEST_F(CollisionParticleTest, HandlersReachTheirOwnSourcesParticlesWhileItCycles
   const auto& space = std::dynamic_pointer_cast<CollisionParticle>(p)->GetSpace();
   EXPECT_EQ(space->GetX(), -1.5);  // the square's corner
   EXPECT_EQ(space->GetY(), 1.5);
+}
+
+// The space sits at the particle's corner after every frame; a particle that
+// stands still keeps its box, a moving one gets a new box each frame.
+TEST_F(CollisionParticleTest, SpaceFollowsTheCornerOfEveryKind) {
+  auto img = std::make_shared<Image>(6, 4);
+  const std::function<std::shared_ptr<Generator>(double)> kinds[] = {
+      [](double speed) {
+        return NewColorGenerator({Size(intConst(5)), Speed(FloatConstant(speed))});
+      },
+      [](double speed) {
+        return NewGradientGenerator({Size(intConst(4)), Speed(FloatConstant(speed))});
+      },
+      [&img](double speed) {
+        return NewSpriteGenerator({Sprite(NewSprite(0, 0, img)), Speed(FloatConstant(speed))});
+      },
+  };
+  for (const auto& kind : kinds) {
+    for (const double speed : {0.0, 1.5}) {
+      SetUp();
+      auto g = NewCollisionGenerator(kind(speed));
+      g->ChangeBaseGenerator([](BaseGenerator& b) {
+        b.Position.SetPos(10.25, 20);
+        b.Angle = FloatConstant(30);
+      });
+      auto src = start(g);
+      frame();
+      g->ChangeBaseGenerator([](BaseGenerator& b) { b.NewPerFrame = FloatConstant(0); });
+      const auto p = std::dynamic_pointer_cast<CollisionParticle>(src->GetParticle(0));
+      ASSERT_NE(p, nullptr);
+      for (int f = 0; f < 3; ++f) {
+        const auto before = p->GetSpace()->Location();
+        frame();
+        const physics::Vector pos = p->GetPos();
+        EXPECT_EQ(p->GetCorner(), (std::pair{pos.X(), pos.Y()}));
+        EXPECT_EQ(p->Inner()->GetCorner(), p->GetCorner());
+        const auto box = p->GetSpace()->Location();
+        EXPECT_EQ(std::pair(box->p.x, box->p.y), p->GetCorner());
+        const auto [w, h] = p->GetDims();
+        EXPECT_EQ(box->q.x - box->p.x, static_cast<double>(w));
+        EXPECT_EQ(box->q.y - box->p.y, static_cast<double>(h));
+        EXPECT_EQ(box == before, speed == 0) << p->Inner()->String() << " speed " << speed;
+      }
+    }
+  }
+}
+
+// Every touch runs its handler, also when a handler cycles another collision
+// particle in the middle of the list.
+TEST_F(CollisionParticleTest, EveryTouchRunsItsHandlerAroundNestedCycles) {
+  collision::Add(collision::NewLabeledSpace(-10, -10, 20, 20, kSolid),
+                 collision::NewLabeledSpace(-5, -5, 20, 20, kSolid),
+                 collision::NewLabeledSpace(-8, -8, 4, 4, kOther),
+                 collision::NewLabeledSpace(-2, -2, 30, 30, kSolid));
+  std::atomic<int> outer{0}, inner{0};
+  auto innerGen = NewCollisionGenerator(
+      NewColorGenerator(),
+      {HitMap(
+          {{kSolid, [&](const collision::SpacePtr&, const collision::SpacePtr&) { inner++; }},
+           {kOther, [&](const collision::SpacePtr&, const collision::SpacePtr&) { inner++; }}})});
+  const auto make = [](const std::shared_ptr<Generator>& g, double x, double y) {
+    return g->GenerateParticle(
+        BaseParticle({}, physics::NewVector(x, y), physics::NewVector(0, 0), 10, 1));
+  };
+  const auto nested = make(innerGen, -4.5, -4.5);  // touches the first two and the kOther one
+  auto outerGen = NewCollisionGenerator(
+      NewColorGenerator(),
+      {HitMap({{kSolid, [&](const collision::SpacePtr&, const collision::SpacePtr&) {
+                  outer++;
+                  nested->Cycle(*innerGen);
+                }}})});
+  const auto p = make(outerGen, 0, 0);  // touches the three solid ones
+  p->Cycle(*outerGen);
+  EXPECT_EQ(outer.load(), 3);
+  EXPECT_EQ(inner.load(), 9);
+  p->Cycle(*outerGen);
+  EXPECT_EQ(outer.load(), 6);
+  EXPECT_EQ(inner.load(), 18);
 }
 
 // Hit handlers look particles up and change them while another task stops

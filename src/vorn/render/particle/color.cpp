@@ -155,8 +155,13 @@ ColorParticle::ColorParticle(const BaseParticle& b, render::Color start, render:
     : BaseParticle(b), startColor_(start), endColor_(end), size_(size) {}
 
 physics::Vector ColorParticle::GetPos() const {
+  const auto [x, y] = GetCorner();
+  return physics::NewVector(x, y);
+}
+
+std::pair<double, double> ColorParticle::GetCorner() const {
   const double half = static_cast<double>(size_) / 2;
-  return physics::NewVector(GetX() - half, GetY() - half);
+  return {GetX() - half, GetY() - half};
 }
 
 std::pair<std::int64_t, std::int64_t> ColorParticle::corner(double xOff, double yOff) const {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "vorn/render/particle/particle.h"
@@ -127,6 +128,7 @@ class ColorParticle : public BaseParticle {
   Dims GetDims() const override { return {size_, size_}; }
   // The square's top-left corner.
   physics::Vector GetPos() const override;
+  std::pair<double, double> GetCorner() const override;
 
   render::Color StartColor() const { return startColor_; }
   render::Color EndColor() const { return endColor_; }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "dorva/floatrange/floatrange.h"
 #include "dorva/intrange/intrange.h"
@@ -48,6 +49,12 @@ class Particle : public virtual Renderable {
   virtual BaseParticle& GetBaseParticle() = 0;
   // The particle's drawn top-left corner, offsets included.
   virtual physics::Vector GetPos() const = 0;
+  // GetPos's x and y, read without making a vector (a frame reads a
+  // collision particle's corner every time).
+  virtual std::pair<double, double> GetCorner() const {
+    const physics::Vector v = GetPos();
+    return {v.X(), v.Y()};
+  }
 };
 
 // Life values: above 0 living; above EndingLife but not above 0 ends on the
@@ -85,6 +92,7 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   BaseParticle& GetBaseParticle() override { return *this; }
   Dims GetDims() const override { return {0, 0}; }
   physics::Vector GetPos() const override { return Vec(); }
+  std::pair<double, double> GetCorner() const override { return {GetX(), GetY()}; }
   std::string String() const override { return "BaseParticle"; }
 
  private:

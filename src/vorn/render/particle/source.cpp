@@ -1,5 +1,6 @@
 #include "vorn/render/particle/source.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -85,6 +86,11 @@ double snap(double v) {
   return std::abs(v) < 0.001 ? 0 : v;
 }
 
+// True when adding g to v and snapping leaves v as it is, bit for bit.
+bool addKeeps(double v, double g) {
+  return std::bit_cast<std::uint64_t>(snap(v + g)) == std::bit_cast<std::uint64_t>(v);
+}
+
 // Multiplies one velocity axis by its decay factor; a slow axis stops.
 void decay(physics::Vector& vel, double factor, bool xAxis) {
   auto [vx, vy] = vel.GetPos();
@@ -107,6 +113,26 @@ std::pair<physics::Vector, physics::Vector> newCells(double px, double py, doubl
   auto c = std::make_shared<particleCells>(px, py, vx, vy);
   const auto cell = [&c](std::atomic<double>& a) { return physics::Cell(c, &a); };
   return {physics::Vector(cell(c->px), cell(c->py)), physics::Vector(cell(c->vx), cell(c->vy))};
+}
+
+// How many slots ahead of the particle it works on the frame asks for a
+// particle's memory. Every particle's records lie in their own places on the
+// heap, which the draw has pushed out of the cache by the next frame; and the
+// atomic updates of each particle keep the processor from reading ahead by
+// itself, so without asking each particle would wait for its memory in turn.
+constexpr std::int64_t prefetchDistance = 16;
+
+// The lines the frame reads and writes for a particle: its base record
+// (life, velocity handles, position slot, layer), its position vector and
+// the block of its cells. (g++ drops every prefetch of a loop that asks for
+// more than four lines at a time.)
+template <class Slot>
+void prefetch(const Slot& st) {
+  const auto* b = reinterpret_cast<const char*>(st.b);
+  __builtin_prefetch(b, 1);
+  __builtin_prefetch(b + 64, 1);
+  __builtin_prefetch(st.pos.get());
+  __builtin_prefetch(st.cells, 1);
 }
 
 // Uniform in [-s, s).
@@ -217,6 +243,7 @@ bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
   const double fy = s.SpeedDecay.Y();
   const std::int64_t n = nextPID_.load(std::memory_order_relaxed);
   for (std::int64_t i = 0; i < n; ++i) {
+    if (i + prefetchDistance < n) prefetch(slots_[static_cast<std::size_t>(i + prefetchDistance)]);
     // Only the frame writes slots, and frames never overlap: no lock needed,
     // and the slot holds its particle for the whole cycle.
     slotState& st = slots_[static_cast<std::size_t>(i)];
@@ -233,7 +260,11 @@ bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
       if (s.Rotation) vel.Rotate(s.Rotation->Poll());
       if (fx != 0) decay(vel, fx, true);
       if (fy != 0) decay(vel, fy, false);
-      vel.Add(s.Gravity);
+      // Most effects have no gravity: then the add would write back the
+      // values it read, and skipping it saves two atomic updates.
+      const auto [gx, gy] = s.Gravity.GetPos();
+      const auto [vx, vy] = vel.GetPos();
+      if (!addKeeps(vx, gx) || !addKeeps(vy, gy)) vel.Add(s.Gravity);
       if (!b.vecIs(st.pos.get())) st.pos = b.vec();  // SetVec gave it another
       st.pos->Add(vel);
       b.SetLayer(s.LayerFunc(*st.pos));
@@ -262,7 +293,7 @@ BaseParticle Source::prepare(const BaseGenerator& s, std::int64_t pID) {
 
 void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s) {
   BaseParticle& b = p->GetBaseParticle();
-  slotState st{p.get(), &b, b.vec()};
+  slotState st{p.get(), &b, b.vec(), b.vel_.Xp().get()};
   p->SetLayer(s.LayerFunc(*st.pos));
   if (slot < static_cast<std::int64_t>(slots_.size())) {
     slots_[static_cast<std::size_t>(slot)] = std::move(st);

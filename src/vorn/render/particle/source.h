@@ -118,14 +118,17 @@ class Source : public event::Entity {
   void addParticles(const BaseGenerator& s, Generator& gen);
   BaseParticle prepare(const BaseGenerator& s, std::int64_t pID);
 
-  // Per taken slot: the particle, its base record, and its position vector
-  // as last seen. The frame walks the slots through these; keeping the
-  // vector saves a reference-count update per particle and frame, on a line
-  // the draw task reads.
+  // Per taken slot: the particle, its base record, its position vector as
+  // last seen and where its cells lie. The frame walks the slots through
+  // these; keeping the vector saves a reference-count update per particle
+  // and frame, on a line the draw task reads, and the addresses let the frame
+  // fetch the memory of the particles ahead of the one it works on.
   struct slotState {
     Particle* p;
     BaseParticle* b;
     std::shared_ptr<physics::Vector> pos;
+    // The velocity's x cell, whose block usually holds the position cells too.
+    const void* cells;
   };
 
   void place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -197,6 +198,33 @@ TEST_F(SourceTest, RotationAndGravityTurnTheVelocity) {
   EXPECT_EQ(p->GetBaseParticle().Vel().Y(), -0.5);
   EXPECT_EQ(p->GetX(), 0);
   EXPECT_EQ(p->GetY(), -0.5);
+}
+
+// Each frame adds gravity and snaps the velocity, also when there is no
+// gravity: tiny launch components become 0, and -0 becomes +0.
+TEST_F(SourceTest, EveryFrameSnapsTheVelocityWithOrWithoutGravity) {
+  const struct {
+    double angle, gy;
+    double wantX, wantY;
+  } cases[] = {
+      {90, 0, 0, -2},  // x launches at -2 cos 90 degrees, a tiny value
+      {90, 0.5, 0, -1.5},
+      {0, 0, -2, 0},  // y launches at -0
+      {0, 0.25, -2, 0.25},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    auto src = start(NewColorGenerator(
+        {Angle(FloatConstant(c.angle)), Speed(FloatConstant(2)), Gravity(0, c.gy)}));
+    frame();
+    const auto vel = src->GetParticle(0)->GetBaseParticle().Vel();
+    frame();
+    const auto [x, y] = vel.GetPos();  // stored values: X() would add a +0 offset
+    EXPECT_EQ(x, c.wantX) << c.angle << " " << c.gy;
+    EXPECT_EQ(y, c.wantY) << c.angle << " " << c.gy;
+    EXPECT_FALSE(std::signbit(x) && c.wantX == 0) << c.angle << " " << c.gy;
+    EXPECT_FALSE(std::signbit(y) && c.wantY == 0) << c.angle << " " << c.gy;
+  }
 }
 
 TEST_F(SourceTest, PauseFreezesAndAFullSourceAddsNothing) {
