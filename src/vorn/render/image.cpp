@@ -177,24 +177,28 @@ __attribute__((target("avx2"))) std::int64_t overRow8(std::uint8_t* d, const std
 }
 
 // inv and s255 as for fill4.
+// One colour over the eight pixels at d: inv8 and s8 as inv and s255 of
+// fill4, in both halves.
+__attribute__((target("avx2"))) inline void fill8(std::uint8_t* d, __m256i inv8, __m256i s8) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+  const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), inv8);
+  const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), inv8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                      _mm256_packus_epi16(overDivide8(_mm256_adds_epu16(lo, s8)),
+                                          overDivide8(_mm256_adds_epu16(hi, s8))));
+}
+
 // OverFillRuns of a translucent pixel, inv and s255 as for fill4.
 __attribute__((target("avx2"))) void fillRuns8(std::uint8_t* corner, std::int64_t stride,
                                                std::span<const PixelRun> runs, __m128i inv,
                                                __m128i s255) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i inv8 = _mm256_broadcastsi128_si256(inv);
   const __m256i s8 = _mm256_broadcastsi128_si256(s255);
   for (const PixelRun& r : runs) {
     std::uint8_t* d = corner + r.Y * stride + r.X * 4;
     std::int64_t i = 0;
-    for (; i + 8 <= r.N; i += 8, d += 32) {
-      const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-      const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), inv8);
-      const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), inv8);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                          _mm256_packus_epi16(overDivide8(_mm256_adds_epu16(lo, s8)),
-                                              overDivide8(_mm256_adds_epu16(hi, s8))));
-    }
+    for (; i + 8 <= r.N; i += 8, d += 32) fill8(d, inv8, s8);
     if (i + 4 <= r.N) {
       store4(d, fill4(load4(d), inv, s255));
       i += 4;
@@ -206,18 +210,10 @@ __attribute__((target("avx2"))) void fillRuns8(std::uint8_t* corner, std::int64_
 
 __attribute__((target("avx2"))) std::int64_t fillRow8(std::uint8_t* d, __m128i inv, __m128i s255,
                                                       std::int64_t n) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i inv8 = _mm256_broadcastsi128_si256(inv);
   const __m256i s8 = _mm256_broadcastsi128_si256(s255);
   std::int64_t i = 0;
-  for (; i + 8 <= n; i += 8, d += 32) {
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-    const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), inv8);
-    const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), inv8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                        _mm256_packus_epi16(overDivide8(_mm256_adds_epu16(lo, s8)),
-                                            overDivide8(_mm256_adds_epu16(hi, s8))));
-  }
+  for (; i + 8 <= n; i += 8, d += 32) fill8(d, inv8, s8);
   return i;
 }
 #endif
