@@ -11,15 +11,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "dorva/intrange/intrange.h"
-#include "task/spawn.h"
+#include "fresh_scene.h"
 #include "trelo/effects/recipes.h"
 #include "trelo/ui/ui.h"
-#include "vorn/alg/random.h"
-#include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/particle/source.h"
@@ -47,13 +44,7 @@ std::int64_t liveParticles(const std::vector<std::shared_ptr<particle::Source>>&
 }
 
 void BM_FiftyEffectsFrame(benchmark::State& state) {
-  static std::once_flag once;
-  std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  event::ResetBus();
-  event::ResetEntities();
-  vorn::collision::DefTree()->Clear();
-  render::SetDrawStack({render::NewHeap(false), render::NewHeap(false), render::NewHeap(false)});
-  vorn::alg::Seed(9);
+  freshScene(9);
 
   using Make = std::function<effects::Generator(double, double)>;
   const std::vector<std::pair<Make, int>> mix = {

@@ -8,10 +8,9 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include "task/spawn.h"
+#include "fresh_scene.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
@@ -25,16 +24,6 @@ namespace render = vorn::render;
 namespace event = vorn::event;
 
 namespace {
-
-void startBus() {
-  static std::once_flag once;
-  std::call_once(once, [] { task::Spawn(event::ResolvePending); });
-  event::ResetBus();
-  event::ResetEntities();
-  vorn::collision::DefTree()->Clear();
-  render::SetDrawStack({render::NewHeap(false), render::NewHeap(false), render::NewHeap(false)});
-  vorn::alg::Seed(5);
-}
 
 void frame() {
   event::CurrentBus()->TriggerBack("EnterFrame")->Recv();
@@ -59,7 +48,7 @@ std::vector<particle::Option> field(double perFrame) {
 }
 
 void BM_DrawColorParticles2000(benchmark::State& state) {
-  startBus();
+  freshScene(5);
   auto src = start(particle::NewColorGenerator(field(2000)));
   std::vector<std::shared_ptr<particle::Particle>> ps;
   for (std::int64_t i = 0; i < 2000; ++i) ps.push_back(src->GetParticle(i));
@@ -88,7 +77,7 @@ void BM_DrawReadySprites2000(benchmark::State& state) {
 BENCHMARK(BM_DrawReadySprites2000)->Unit(benchmark::kMillisecond);
 
 void BM_CollisionFrame2048In1000(benchmark::State& state) {
-  startBus();
+  freshScene(5);
   vorn::alg::Rand rng(9);
   for (int i = 0; i < state.range(0); ++i) {
     vorn::collision::Add(

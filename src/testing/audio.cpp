@@ -33,6 +33,14 @@ std::size_t ResidentBytes() {
   return resident * 4096;
 }
 
+std::size_t GrowthOverPlays(const std::function<void()>& playOnce) {
+  for (int i = 0; i < 200; ++i) playOnce();
+  const std::size_t before = ResidentBytes();
+  for (int i = 0; i < 10000; ++i) playOnce();
+  const std::size_t after = ResidentBytes();
+  return after > before ? after - before : 0;
+}
+
 RawEncoding RawEncoding::Of16(std::uint16_t ch, const std::vector<std::int16_t>& s) {
   RawEncoding r;
   r.channels = ch;

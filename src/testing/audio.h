@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,10 @@ inline constexpr bool kMeasurableMemory = true;
 
 // Resident memory of the process, in bytes.
 std::size_t ResidentBytes();
+
+// How far resident memory grew over 10,000 calls of playOnce, after 200
+// calls to settle the allocator.
+std::size_t GrowthOverPlays(const std::function<void()>& playOnce);
 
 // A sound that is only bytes and a format, reachable through the getters the
 // filters use; no device involved. 16-bit stereo at 44.1 kHz unless changed.

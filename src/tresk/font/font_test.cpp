@@ -12,9 +12,9 @@
 namespace tresk::font {
 namespace {
 
+using testing_support::GrowthOverPlays;
 using testing_support::kMeasurableMemory;
 using testing_support::OfflineDevice;
-using testing_support::ResidentBytes;
 using testing_support::Stereo;
 
 std::optional<vorn::Error> outcome(const audio::PlayHandoff& h) {
@@ -83,10 +83,7 @@ TEST(Audio, ManyPlaysKeepMemoryFlat) {
     OfflineDevice().Render(4410);
   };
   if (!kMeasurableMemory) GTEST_SKIP() << "memory held in quarantine";
-  for (int i = 0; i < 200; ++i) playOnce();
-  const std::size_t before = ResidentBytes();
-  for (int i = 0; i < 10000; ++i) playOnce();
-  EXPECT_LT(ResidentBytes(), before + 20u * 1024 * 1024);
+  EXPECT_LT(GrowthOverPlays(playOnce), 20u * 1024 * 1024);
 }
 
 }  // namespace

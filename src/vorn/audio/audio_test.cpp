@@ -14,9 +14,9 @@
 namespace vorn::audio {
 namespace {
 
+using testing_support::GrowthOverPlays;
 using testing_support::kMeasurableMemory;
 using testing_support::OfflineDevice;
-using testing_support::ResidentBytes;
 
 std::optional<Error> outcome(const tresk::audio::PlayHandoff& h) {
   return *h->Recv();
@@ -208,10 +208,7 @@ TEST_F(AudioTest, ManyPositionalPlaysKeepMemoryFlat) {
     OfflineDevice().Render(4410);
   };
   if (!kMeasurableMemory) GTEST_SKIP() << "memory held in quarantine";
-  for (int i = 0; i < 200; ++i) playOnce();
-  const std::size_t before = ResidentBytes();
-  for (int i = 0; i < 10000; ++i) playOnce();
-  EXPECT_LT(ResidentBytes(), before + 20u * 1024 * 1024);
+  EXPECT_LT(GrowthOverPlays(playOnce), 20u * 1024 * 1024);
 }
 
 TEST(FontManager, DefAndReplacement) {

@@ -7,10 +7,6 @@
 // already in the heap; the search that owns the table pushes a new copy
 // instead. Ties never move an item up, and equal children give way to the
 // right one.
-//
-// SiftUp and SiftDown hold these moves for any item type, so that a heap
-// that keeps each item's priority beside it orders its items exactly as
-// PointHeap would.
 #pragma once
 
 #include <cstddef>
@@ -20,52 +16,6 @@
 #include "trelo/structure/path/grid.h"
 
 namespace trelo::structure::path {
-
-// Moves the item at position j up. key(item) is the item's priority;
-// place(pos, item) stores an item at a position. The moving item is carried
-// in a hole instead of being swapped at every level; the comparisons, and so
-// the order, are those of the swaps.
-template <class Item, class Key, class Place>
-void SiftUp(const Item* bh, std::size_t j, const Key& key, const Place& place) {
-  const Item item = bh[j];
-  const auto fItem = key(item);
-  while (j > 0) {
-    const std::size_t parent = (j - 1) / 2;
-    if (!(fItem < key(bh[parent]))) break;
-    place(j, bh[parent]);
-    j = parent;
-  }
-  place(j, item);
-}
-
-// Moves item down from the root of a heap of n positions (the root's old
-// item is gone).
-template <class Item, class Key, class Place>
-void SiftDown(const Item* bh, std::size_t n, Item item, const Key& key, const Place& place) {
-  const auto fItem = key(item);
-  std::size_t i = 0;
-  std::size_t child = 1;
-  // While both children exist. Which one wins is a coin toss for the branch
-  // predictor, so it is picked without a branch.
-  for (; child + 1 < n; child = 2 * i + 1) {
-    const auto fLeft = key(bh[child]);
-    const auto fRight = key(bh[child + 1]);
-    const bool right = fLeft >= fRight;
-    child += right;
-    if ((right ? fRight : fLeft) >= fItem) {
-      place(i, item);
-      return;
-    }
-    place(i, bh[child]);
-    i = child;
-  }
-  // A last, left-only child.
-  if (child < n && key(bh[child]) < fItem) {
-    place(i, bh[child]);
-    i = child;
-  }
-  place(i, item);
-}
 
 class PointHeap {
  public:
