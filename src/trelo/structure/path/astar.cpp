@@ -36,9 +36,8 @@ constexpr std::int64_t exactReach = std::int64_t{1} << 24;
 // distance of the neighbour to the goal being d2: one step moves the
 // distance by at most 1, and so its integer part by at most 1.
 std::int64_t stepEstimate(std::int64_t h, std::int64_t d2) {
-  if (d2 < h * h) return h - 1;
-  if (d2 >= (h + 1) * (h + 1)) return h + 1;
-  return h;
+  return h - static_cast<std::int64_t>(d2 < h * h) +
+         static_cast<std::int64_t>(d2 >= (h + 1) * (h + 1));
 }
 
 // Neighbour offsets by direction number.
@@ -68,158 +67,207 @@ struct Cell {
   std::uint8_t state;
 };
 
-// The open list: a binary min-heap of copies of cells by f, moved exactly as
-// PointHeap moves cells by a table of f. It keeps each position's f and copy
-// in two lists, so that the walks read a small list of f, and tells where
-// each copy is (pos, by copy number), so that the f of copies already in the
-// heap can be changed.
+// b when c holds, else a, with no branch: the heap's walks choose between
+// children that are equally likely to win, which no branch predicts.
+template <class T>
+T pick(bool c, T a, T b) {
+  using U = std::make_unsigned_t<T>;
+  const U mask = U{0} - static_cast<U>(c);
+  return static_cast<T>(static_cast<U>(a) ^ ((static_cast<U>(a) ^ static_cast<U>(b)) & mask));
+}
+
+// The open list: a binary min-heap of cell numbers compared by the cells'
+// current f in a table, moved exactly as PointHeap moves cells. A cell may
+// be in it several times; lowering a cell's f moves none of its copies.
 class OpenHeap {
  public:
-  // Positions count from 0 as in PointHeap; the lists keep position i at
+  // Positions count from 0 as in PointHeap; the list keeps position i at
   // index i + 1, so that the children of index j are 2j and 2j + 1 and the
-  // four grandchildren share one cache line.
-  OpenHeap() : f_(1), copy_(1) {}
+  // four grandchildren lie side by side.
+  OpenHeap() : bh_(1) {}
 
-  bool empty() const { return f_.size() == 1; }
-  void clear() {
-    f_.resize(1);
-    copy_.resize(1);
-  }
-  void setF(std::uint32_t at, std::int64_t f) { f_[at + 1] = f; }
+  bool empty() const { return bh_.size() == 1; }
+  void clear() { bh_.resize(1); }
+  // The root, which the next pop gives unless a push comes first; the heap
+  // must not be empty.
+  CellIndex top() const { return bh_[1]; }
 
-  // Appends the copy and moves it up while below its parent.
-  void push(std::int64_t f, std::uint32_t copy, std::uint32_t* pos) {
-    std::size_t j = f_.size();
-    f_.push_back(f);
-    copy_.push_back(copy);
+  // Appends the cell and moves it up while below its parent.
+  void push(CellIndex cell, const std::int64_t* f) {
+    std::size_t j = bh_.size();
+    bh_.push_back(cell);
+    CellIndex* h = bh_.data();
+    const std::int64_t fc = f[cell];
     while (j > 1) {
       const std::size_t parent = j / 2;
-      if (!(f < f_[parent])) break;
-      place(j, f_[parent], copy_[parent], pos);
+      if (!(fc < f[h[parent]])) break;
+      h[j] = h[parent];
       j = parent;
     }
-    place(j, f, copy, pos);
+    h[j] = cell;
   }
 
-  // Removes the root and gives its f and copy: the last copy moves down from
-  // the root while a child is below it, equal children giving way to the
-  // right one. The heap must not be empty.
-  std::pair<std::int64_t, std::uint32_t> pop(std::uint32_t* pos) {
-    const std::pair first{f_[1], copy_[1]};
-    const std::int64_t f = f_.back();
-    const std::uint32_t copy = copy_.back();
-    f_.pop_back();
-    copy_.pop_back();
-    const std::size_t last = f_.size() - 1;
+  // Removes and gives the root: the last cell moves down from the root while
+  // a child is below it, equal children giving way to the right one. The
+  // heap must not be empty.
+  CellIndex pop(const std::int64_t* f) {
+    const CellIndex first = bh_[1];
+    const CellIndex cell = bh_.back();
+    bh_.pop_back();
+    const std::size_t last = bh_.size() - 1;
     if (last == 0) return first;
-    const std::int64_t* hf = f_.data();
-    auto rise = [&](std::size_t to, std::size_t from) { place(to, hf[from], copy_[from], pos); };
+    CellIndex* h = bh_.data();
+    const std::int64_t fc = f[cell];
     std::size_t i = 1;
     // Two levels a step while all four grandchildren exist: their f are
     // read together with the children's, so that the walk waits for memory
     // once per two levels.
     while (4 * i + 3 <= last) {
-      const std::int64_t left = hf[2 * i], right = hf[2 * i + 1];
-      const std::int64_t g0 = hf[4 * i], g1 = hf[4 * i + 1], g2 = hf[4 * i + 2], g3 = hf[4 * i + 3];
+      const CellIndex c0 = h[2 * i], c1 = h[2 * i + 1];
+      const std::int64_t left = f[c0], right = f[c1];
+      const std::int64_t g0 = f[h[4 * i]], g1 = f[h[4 * i + 1]], g2 = f[h[4 * i + 2]],
+                         g3 = f[h[4 * i + 3]];
       const bool toRight = left >= right;
-      if ((toRight ? right : left) >= f) break;
-      const std::size_t child = 2 * i + toRight;
-      rise(i, child);
-      i = child;
-      const std::int64_t gLeft = toRight ? g2 : g0, gRight = toRight ? g3 : g1;
+      if (pick(toRight, left, right) >= fc) break;
+      h[i] = pick(toRight, c0, c1);
+      i = 2 * i + toRight;
+      const std::int64_t gLeft = pick(toRight, g0, g2), gRight = pick(toRight, g1, g3);
       const bool gToRight = gLeft >= gRight;
-      if ((gToRight ? gRight : gLeft) >= f) break;
+      if (pick(gToRight, gLeft, gRight) >= fc) break;
       const std::size_t grandchild = 2 * i + gToRight;
-      rise(i, grandchild);
+      h[i] = h[grandchild];
       i = grandchild;
     }
     // One level a step near the bottom, where a last child may have no
     // sibling; a walk that stopped above ends at once.
     for (std::size_t child = 2 * i; child <= last; child = 2 * i) {
-      if (child < last) child += hf[child] >= hf[child + 1];
-      if (hf[child] >= f) break;
-      rise(i, child);
+      if (child < last) child += f[h[child]] >= f[h[child + 1]];
+      if (f[h[child]] >= fc) break;
+      h[i] = h[child];
       i = child;
     }
-    place(i, f, copy, pos);
+    h[i] = cell;
     return first;
   }
 
  private:
-  void place(std::size_t i, std::int64_t f, std::uint32_t copy, std::uint32_t* pos) {
-    f_[i] = f;
-    copy_[i] = copy;
-    pos[copy] = static_cast<std::uint32_t>(i - 1);
-  }
-
-  std::vector<std::int64_t> f_;
-  std::vector<std::uint32_t> copy_;
+  std::vector<CellIndex> bh_;
 };
 
-// The per-search tables, numbered by GridShape::Index, the grid's shape and
-// the heaps. They are kept between searches so that a search allocates
-// nothing; each search writes every cell's weight and state afresh.
+// Two ways of numbering a grid's cells for the per-search tables. Both give
+// each cell's four neighbours in the order up, left, right, down, naming a
+// cell that is closed while the cell is expanded for a neighbour beyond an
+// edge.
 //
-// The heap keeps each copy's f beside it, so that a comparison reads no
-// table: it orders its entries exactly as PointHeap orders cells by a table
-// of f, because every live copy of a cell is given the cell's new f when a
-// copy with a lower one is pushed. Those copies are easy to find: a copy
-// leaves the heap only when popped, and a popped cell is closed and never
-// pushed again, so an open cell's copies are all the copies it was ever
-// given, chained from its latest one.
-struct Workspace {
-  // What a search keeps of each push.
-  struct Copy {
-    CellIndex cell;
-    std::uint32_t prev;  // the cell's previous copy
-    std::int32_t x, y;   // the cell's
-  };
+// FramedLayout: every column as long as the tallest, with a frame of closed
+// cells around the grid and below the shorter columns, so that a neighbour's
+// number is the cell's plus or minus 1 or the column stride, with no test.
+class FramedLayout {
+ public:
+  FramedLayout(std::int64_t columns, std::int64_t tallest)
+      : columns_(columns), stride_(tallest + 2) {}
 
+  // Whether the frame suits a grid: ragged columns must not make it much
+  // larger than the grid, and its cells must be numbered in 32 bits.
+  static bool Suits(const GridShape& shape, std::int64_t tallest) {
+    const auto framed =
+        static_cast<std::uint64_t>(shape.Columns() + 2) * static_cast<std::uint64_t>(tallest + 2);
+    const auto cells = static_cast<std::uint64_t>(shape.Size());
+    return framed < noCell && framed <= 2 * cells + 4 * static_cast<std::uint64_t>(tallest) + 64;
+  }
+
+  std::size_t Size() const { return static_cast<std::size_t>((columns_ + 2) * stride_); }
+  CellIndex Index(std::int64_t x, std::int64_t y) const {
+    return static_cast<CellIndex>((x + 1) * stride_ + y + 1);
+  }
+  Point At(CellIndex ci) const {
+    const auto s = static_cast<CellIndex>(stride_);
+    return Point{static_cast<std::int64_t>(ci / s) - 1, static_cast<std::int64_t>(ci % s) - 1};
+  }
+  void Neighbours(CellIndex ci, std::int64_t, std::int64_t, CellIndex ni[4]) const {
+    const auto s = static_cast<CellIndex>(stride_);
+    ni[0] = ci - 1;
+    ni[1] = ci - s;
+    ni[2] = ci + s;
+    ni[3] = ci + 1;
+  }
+  // Fresh cells holding the weights, closed in the frame.
+  template <class W>
+  void Fill(const Weights& weights, Cell<W>* out) const {
+    const Cell<W> frame{0, 0, closedBit};
+    out = std::fill_n(out, stride_, frame);
+    for (const auto& column : weights) {
+      *out++ = frame;
+      for (const std::int64_t w : column) *out++ = Cell<W>{0, static_cast<W>(w), 0};
+      out = std::fill_n(out, stride_ - 1 - static_cast<std::int64_t>(column.size()), frame);
+    }
+    std::fill_n(out, stride_, frame);
+  }
+
+ private:
+  std::int64_t columns_;
+  std::int64_t stride_;
+};
+
+// ShapeLayout: the grid's own numbering, column after column with no gaps; a
+// neighbour beyond an edge is given as the cell itself.
+class ShapeLayout {
+ public:
+  explicit ShapeLayout(const GridShape& shape) : shape_(&shape) {}
+
+  std::size_t Size() const { return shape_->Size(); }
+  CellIndex Index(std::int64_t x, std::int64_t y) const { return shape_->Index(Point{x, y}); }
+  Point At(CellIndex ci) const { return shape_->Cell(ci); }
+  void Neighbours(CellIndex ci, std::int64_t x, std::int64_t y, CellIndex ni[4]) const {
+    // A side neighbour exists when its column reaches row y.
+    const CellIndex* colStart = shape_->ColumnStarts();
+    const auto cy = static_cast<CellIndex>(y);
+    const bool hasLeft = x > 0 && y < colStart[x] - colStart[x - 1];
+    const bool hasRight = x + 1 < shape_->Columns() && y < colStart[x + 2] - colStart[x + 1];
+    ni[0] = y > 0 ? ci - 1 : ci;
+    ni[1] = hasLeft ? colStart[x - 1] + cy : ci;
+    ni[2] = hasRight ? colStart[x + 1] + cy : ci;
+    ni[3] = y + 1 < colStart[x + 1] - colStart[x] ? ci + 1 : ci;
+  }
+  template <class W>
+  void Fill(const Weights& weights, Cell<W>* out) const {
+    for (const auto& column : weights) {
+      for (const std::int64_t w : column) *out++ = Cell<W>{0, static_cast<W>(w), 0};
+    }
+  }
+
+ private:
+  const GridShape* shape_;
+};
+
+// The per-search tables, numbered by the search's layout, the grid's shape
+// and the heap. They are kept between searches so that a search allocates
+// nothing; each search writes every cell's weight and state afresh.
+struct Workspace {
   GridShape shape;
   // By cell: one of the two, by the width of the grid's weights.
   std::vector<Cell<std::int32_t>> narrow;
   std::vector<Cell<std::int64_t>> wide;
-  std::vector<std::uint32_t> lastCopy;  // its latest copy, while it has copies in the heap
-  // By copy, numbered in push order; a search pushes fewer than 2^32 copies.
-  std::vector<Copy> copies;
-  std::vector<std::uint32_t> copyPos;  // its position in the heap
+  std::vector<std::int64_t> f;  // by cell, once pushed
   OpenHeap heap;
 
-  // Fresh cells holding weights, numbered by the shape last assigned, and
-  // an empty heap.
-  template <class W>
-  Cell<W>* begin(std::vector<Cell<W>>& cells, const Weights& weights) {
-    const std::size_t n = shape.Size();
+  // Fresh cells holding weights, numbered by layout, and an empty heap.
+  template <class W, class Layout>
+  Cell<W>* begin(std::vector<Cell<W>>& cells, const Layout& layout, const Weights& weights) {
+    const std::size_t n = layout.Size();
     if (cells.size() < n) cells.resize(n);
-    if (lastCopy.size() < n) lastCopy.resize(n);
-    Cell<W>* out = cells.data();
-    for (const auto& column : weights) {
-      for (const std::int64_t w : column) *out++ = Cell<W>{0, static_cast<W>(w), 0};
-    }
-    copies.clear();
-    copyPos.clear();
+    if (f.size() < n) f.resize(n);
+    layout.Fill(weights, cells.data());
     heap.clear();
     return cells.data();
   }
 
-  // Pushes a copy of cell i at (x, y), whose f is now f, after giving that f
-  // to the copies already in the heap; state is the cell's state byte, which
+  // Pushes cell i, whose f is now fi; state is the cell's state byte, which
   // gets direction k and one more copy.
-  void push(CellIndex i, std::uint8_t& state, int k, std::int64_t f, std::int64_t x,
-            std::int64_t y) {
-    const int count = state & countMask;
-    std::uint32_t copy = lastCopy[i];
-    for (int left = count; left > 0; --left) {
-      heap.setF(copyPos[copy], f);
-      copy = copies[copy].prev;
-    }
-    const auto fresh = static_cast<std::uint32_t>(copies.size());
-    copies.push_back(
-        Copy{i, lastCopy[i], static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
-    copyPos.push_back(0);
-    lastCopy[i] = fresh;
-    state = static_cast<std::uint8_t>((state & closedBit) | (k << dirShift) | (count + 1));
-    heap.push(f, fresh, copyPos.data());
+  void push(CellIndex i, std::uint8_t& state, int k, std::int64_t fi) {
+    f[i] = fi;
+    state = static_cast<std::uint8_t>((state & ~dirMask) | (k << dirShift)) + 1;
+    heap.push(i, f.data());
   }
 };
 
@@ -250,11 +298,11 @@ WorkspacePool& pool() {
 }
 
 // goal, its predecessor, ..., start.
-template <class W>
-std::vector<Point> reconstructPath(Point start, Point goal, const GridShape& shape,
+template <class W, class Layout>
+std::vector<Point> reconstructPath(Point start, Point goal, const Layout& layout,
                                    const Cell<W>* cells) {
   auto predecessor = [&](Point p) {
-    const int k = directionOf(cells[shape.Index(p)].state);
+    const int k = directionOf(cells[layout.Index(p.X, p.Y)].state);
     return Point{p.X - modX[k], p.Y - modY[k]};
   };
   std::size_t len = 1;
@@ -273,67 +321,49 @@ struct AcceptAll {};
 
 // The search, with the cell test as a template parameter so that the
 // accept-all forms pay no indirect call per neighbour.
-template <class W, class Valid>
-std::vector<Point> searchIn(Workspace& ws, Cell<W>* cells, Point p1, Point p2,
+template <class W, class Layout, class Valid>
+std::vector<Point> searchIn(Workspace& ws, const Layout& layout, Cell<W>* cells, Point p1, Point p2,
                             std::int64_t straightFactor, bool exact, const Valid& valid) {
-  const GridShape& shape = ws.shape;
-  const CellIndex* colStart = shape.ColumnStarts();
-  const std::int64_t columns = shape.Columns();
-
-  const CellIndex start = shape.Index(p1);
-  const CellIndex goal = shape.Contains(p2) ? shape.Index(p2) : noCell;
+  const CellIndex start = layout.Index(p1.X, p1.Y);
+  const CellIndex goal = ws.shape.Contains(p2) ? layout.Index(p2.X, p2.Y) : noCell;
   cells[start].g = 0;
-  ws.push(start, cells[start].state, 0, cells[start].weight + estimate(p1.X, p1.Y, p2), p1.X, p1.Y);
+  ws.push(start, cells[start].state, 0, cells[start].weight + estimate(p1.X, p1.Y, p2));
 
   while (!ws.heap.empty()) {
-    const auto [topF, topCopy] = ws.heap.pop(ws.copyPos.data());
-    const Workspace::Copy& popped = ws.copies[topCopy];
-    const CellIndex ci = popped.cell;
+    const CellIndex ci = ws.heap.pop(ws.f.data());
     Cell<W>& cur = cells[ci];
     --cur.state;
-    if (ci == goal) return reconstructPath(p1, p2, shape, cells);
+    if (ci == goal) return reconstructPath(p1, p2, layout, cells);
     // A closed cell popped again would find every neighbour closed or
     // already reached at no higher cost: expanding it changes nothing.
     if (cur.state & closedBit) continue;
     cur.state |= closedBit;
-    const std::int64_t x = popped.x, y = popped.y;
+    const auto [x, y] = layout.At(ci);
     const std::int64_t g = cur.g;
     const int dir = directionOf(cur.state);
     // f is g plus the estimate, but for the start, whose f holds its weight.
-    const std::int64_t h = ci == start ? estimate(x, y, p2) : topF - g;
+    const std::int64_t h = ci == start ? estimate(x, y, p2) : ws.f[ci] - g;
 
-    // Up, left, right, down; a side neighbour exists when its column reaches
-    // row y.
-    const auto cy = static_cast<CellIndex>(y);
-    const bool hasLeft = x > 0 && y < colStart[x] - colStart[x - 1];
-    const bool hasRight = x + 1 < columns && y < colStart[x + 2] - colStart[x + 1];
-    const bool inside[4] = {y > 0, hasLeft, hasRight, y + 1 < colStart[x + 1] - colStart[x]};
-    const CellIndex ni[4] = {ci - 1, hasLeft ? colStart[x - 1] + cy : ci,
-                             hasRight ? colStart[x + 1] + cy : ci, ci + 1};
+    CellIndex ni[4];
+    layout.Neighbours(ci, x, y, ni);
     const std::int64_t nxs[4] = {x, x - 1, x + 1, x};
     const std::int64_t nys[4] = {y - 1, y, y, y + 1};
     std::int64_t tentative[4];
     unsigned take = 0;
-    if constexpr (std::is_same_v<Valid, AcceptAll>) {
-      // Without a branch per test: a neighbour outside the grid is looked
-      // at as the current cell, which is closed.
-      for (int k = 0; k < 4; ++k) {
-        const Cell<W>& next = cells[inside[k] ? ni[k] : ci];
-        const std::int64_t turn = k == dir ? 0 : straightFactor;
-        tentative[k] = g + next.weight + turn + 1;
-        const bool open = (next.state & closedBit) == 0;
-        const bool better = (next.state & countMask) == 0 || tentative[k] < next.g;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const Cell<W>& next = cells[ni[k]];
+      const std::int64_t turn = k == dir ? 0 : straightFactor;
+      tentative[k] = g + next.weight + turn + 1;
+      const bool open = (next.state & closedBit) == 0;
+      // Not || : whether a cell is open is as likely as not, and the g of
+      // one that is not lies in the same line anyway.
+      const bool better = ((next.state & countMask) == 0) | (tentative[k] < next.g);
+      if constexpr (std::is_same_v<Valid, AcceptAll>) {
+        // Without a branch per test.
         take |= static_cast<unsigned>(open & better) << k;
-      }
-    } else {
-      for (int k = 0; k < 4; ++k) {
-        if (!inside[k]) continue;
-        const Cell<W>& next = cells[ni[k]];
-        if ((next.state & closedBit) || !valid(nxs[k], nys[k])) continue;
-        const std::int64_t turn = k == dir ? 0 : straightFactor;
-        tentative[k] = g + next.weight + turn + 1;
-        if ((next.state & countMask) != 0 && tentative[k] >= next.g) continue;
-        take |= 1u << k;
+      } else {
+        if (open && better && valid(nxs[k], nys[k])) take |= 1u << k;
       }
     }
     // Each push changes only its own cell, so the neighbours may all be
@@ -349,7 +379,7 @@ std::vector<Point> searchIn(Workspace& ws, Cell<W>* cells, Point p1, Point p2,
       } else {
         est = estimate(nxs[k], nys[k], p2);
       }
-      ws.push(ni[k], next.state, k, tentative[k] + est, nxs[k], nys[k]);
+      ws.push(ni[k], next.state, k, tentative[k] + est);
     }
   }
   vorn::dlog::Error("No path!");
@@ -388,11 +418,17 @@ std::vector<Point> search(Point p1, Point p2, const Weights& weights, std::int64
     auto near = [](std::int64_t v) { return v > -exactReach && v < exactReach; };
     const bool exact =
         ws->shape.Columns() < exactReach && facts.tallest < exactReach && near(p2.X) && near(p2.Y);
-    if (facts.narrow) {
-      path = searchIn(*ws, ws->begin(ws->narrow, weights), p1, p2, straightFactor, exact, valid);
-    } else {
-      path = searchIn(*ws, ws->begin(ws->wide, weights), p1, p2, straightFactor, exact, valid);
-    }
+    const auto run = [&](auto& cells, const auto& layout) {
+      return searchIn(*ws, layout, ws->begin(cells, layout, weights), p1, p2, straightFactor, exact,
+                      valid);
+    };
+    const auto inLayout = [&](auto& cells) {
+      if (FramedLayout::Suits(ws->shape, facts.tallest)) {
+        return run(cells, FramedLayout(ws->shape.Columns(), facts.tallest));
+      }
+      return run(cells, ShapeLayout(ws->shape));
+    };
+    path = facts.narrow ? inLayout(ws->narrow) : inLayout(ws->wide);
   }
   pool().give(std::move(ws));
   return path;

@@ -300,5 +300,36 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
   vorn::dlog::SetDebugLevel(vorn::dlog::ERROR);
 }
 
+// Grids whose columns differ wildly in length: one tall column among short
+// ones, and short ones between tall ones, searched along and across them.
+TEST(AStarTest, MatchesLiteralSearchOnVeryRaggedGrids) {
+  std::mt19937_64 rng(4242);
+  auto below = [&rng](std::int64_t n) { return static_cast<std::int64_t>(rng() % n); };
+  const std::vector<std::vector<std::int64_t>> shapes = {
+      {1, 2, 1, 300, 2, 1, 1, 2},
+      {200, 1, 1, 1, 200, 3, 200},
+      {0, 150, 0, 0, 150, 1},
+  };
+  for (const auto& lengths : shapes) {
+    Weights w;
+    for (const std::int64_t len : lengths) {
+      w.emplace_back(len);
+      for (auto& v : w.back()) v = below(8) == 0 ? 30 : below(2);
+    }
+    for (int round = 0; round < 20; ++round) {
+      auto anyCell = [&] {
+        std::int64_t x = below(static_cast<std::int64_t>(w.size()));
+        while (w[x].empty()) x = (x + 1) % static_cast<std::int64_t>(w.size());
+        return Point{x, below(static_cast<std::int64_t>(w[x].size()))};
+      };
+      const Point from = anyCell(), to = anyCell();
+      SCOPED_TRACE(testing::Message() << from.X << "," << from.Y << " -> " << to.X << "," << to.Y);
+      const std::int64_t factor = round % 2 == 0 ? 0 : 3;
+      auto all = [](const Path&, std::int64_t, std::int64_t) { return true; };
+      EXPECT_EQ(AStarStraight(from, to, w, factor), literalSearch(from, to, w, factor, all, {}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trelo::structure::path
