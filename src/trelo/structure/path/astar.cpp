@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -58,13 +59,50 @@ int directionOf(std::uint8_t state) {
 }
 
 // What a search reads and writes of a cell, side by side, so that a look at
-// a neighbour touches one cache line. W holds the cell's weight: 32 bits
-// when every weight of the grid fits, which keeps a cell at 16 bytes.
-template <class W>
-struct Cell {
-  std::int64_t g;  // once pushed
-  W weight;
-  std::uint8_t state;
+// a neighbour touches one cache line: its cost from the start (g, once
+// pushed), its weight and its state byte. Cost is the type of g and of the
+// cell's f.
+//
+// CompactCell: 8 bytes, for the usual grids, whose weights fit in 24 bits
+// and whose costs stay within 32; a search whose costs outgrow it starts
+// again with WideCell, which holds any 64-bit weight and cost.
+struct CompactCell {
+  using Cost = std::int32_t;
+  static constexpr std::int64_t weightLimit = std::int64_t{1} << 23;
+
+  CompactCell() = default;
+  CompactCell(std::int64_t weight, std::uint8_t state)
+      : packed(static_cast<std::int32_t>(static_cast<std::uint32_t>(weight) << 8 | state)) {}
+
+  static bool Holds(std::int64_t cost) {
+    return cost >= std::numeric_limits<Cost>::min() && cost <= std::numeric_limits<Cost>::max();
+  }
+  std::int64_t Weight() const { return packed >> 8; }
+  std::uint8_t State() const { return static_cast<std::uint8_t>(packed); }
+  void SetState(std::uint8_t state) {
+    packed = static_cast<std::int32_t>((static_cast<std::uint32_t>(packed) & ~0xffu) | state);
+  }
+
+  Cost g = 0;
+  std::int32_t packed = 0;  // weight << 8 | state
+};
+
+struct WideCell {
+  using Cost = std::int64_t;
+
+  WideCell() = default;
+  WideCell(std::int64_t weight, std::uint8_t state) : weight_(weight), state_(state) {}
+
+  static bool Holds(std::int64_t) { return true; }
+  std::int64_t Weight() const { return weight_; }
+  std::uint8_t State() const { return state_; }
+  void SetState(std::uint8_t state) { state_ = state; }
+
+  Cost g = 0;
+
+ private:
+  std::int64_t weight_ = 0;
+  std::uint8_t state_ = 0;
 };
 
 // b when c holds, else a, with no branch: the heap's walks choose between
@@ -93,11 +131,12 @@ class OpenHeap {
   CellIndex top() const { return bh_[1]; }
 
   // Appends the cell and moves it up while below its parent.
-  void push(CellIndex cell, const std::int64_t* f) {
+  template <class Cost>
+  void push(CellIndex cell, const Cost* f) {
     std::size_t j = bh_.size();
     bh_.push_back(cell);
     CellIndex* h = bh_.data();
-    const std::int64_t fc = f[cell];
+    const Cost fc = f[cell];
     while (j > 1) {
       const std::size_t parent = j / 2;
       if (!(fc < f[h[parent]])) break;
@@ -110,33 +149,46 @@ class OpenHeap {
   // Removes and gives the root: the last cell moves down from the root while
   // a child is below it, equal children giving way to the right one. The
   // heap must not be empty.
-  CellIndex pop(const std::int64_t* f) {
+  template <class Cost>
+  CellIndex pop(const Cost* f) {
     const CellIndex first = bh_[1];
     const CellIndex cell = bh_.back();
     bh_.pop_back();
     const std::size_t last = bh_.size() - 1;
     if (last == 0) return first;
     CellIndex* h = bh_.data();
-    const std::int64_t fc = f[cell];
+    const Cost fc = f[cell];
     std::size_t i = 1;
-    // Two levels a step while all four grandchildren exist: their f are
-    // read together with the children's, so that the walk waits for memory
-    // once per two levels.
-    while (4 * i + 3 <= last) {
-      const CellIndex c0 = h[2 * i], c1 = h[2 * i + 1];
-      const std::int64_t left = f[c0], right = f[c1];
-      const std::int64_t g0 = f[h[4 * i]], g1 = f[h[4 * i + 1]], g2 = f[h[4 * i + 2]],
-                         g3 = f[h[4 * i + 3]];
-      const bool toRight = left >= right;
-      if (pick(toRight, left, right) >= fc) break;
-      h[i] = pick(toRight, c0, c1);
-      i = 2 * i + toRight;
-      const std::int64_t gLeft = pick(toRight, g0, g2), gRight = pick(toRight, g1, g3);
-      const bool gToRight = gLeft >= gRight;
-      if (pick(gToRight, gLeft, gRight) >= fc) break;
-      const std::size_t grandchild = 2 * i + gToRight;
-      h[i] = h[grandchild];
-      i = grandchild;
+    // Three levels a step while all eight great-grandchildren exist: the
+    // f of all fourteen cells below are read at once, so that the walk waits
+    // for memory once per three levels, and the choices are made without a
+    // branch.
+    while (8 * i + 7 <= last) {
+      const CellIndex* c = h + 2 * i;  // the two children
+      const CellIndex* g = h + 4 * i;  // the four grandchildren
+      const CellIndex* q = h + 8 * i;  // the eight great-grandchildren
+      const Cost fc0 = f[c[0]], fc1 = f[c[1]];
+      const Cost fg0 = f[g[0]], fg1 = f[g[1]], fg2 = f[g[2]], fg3 = f[g[3]];
+      Cost fq[8];
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) fq[k] = f[q[k]];
+      const bool r1 = fc0 >= fc1;
+      if (pick(r1, fc0, fc1) >= fc) break;
+      h[i] = pick(r1, c[0], c[1]);
+      i = 2 * i + r1;
+      const Cost gl = pick(r1, fg0, fg2), gr = pick(r1, fg1, fg3);
+      // The great-grandchildren under either grandchild of the chosen child.
+      const Cost ql0 = pick(r1, fq[0], fq[4]), qr0 = pick(r1, fq[1], fq[5]);
+      const Cost ql1 = pick(r1, fq[2], fq[6]), qr1 = pick(r1, fq[3], fq[7]);
+      const bool r2 = gl >= gr;
+      if (pick(r2, gl, gr) >= fc) break;
+      h[i] = h[2 * i + r2];
+      i = 2 * i + r2;
+      const Cost ql = pick(r2, ql0, ql1), qr = pick(r2, qr0, qr1);
+      const bool r3 = ql >= qr;
+      if (pick(r3, ql, qr) >= fc) break;
+      h[i] = h[2 * i + r3];
+      i = 2 * i + r3;
     }
     // One level a step near the bottom, where a last child may have no
     // sibling; a walk that stopped above ends at once.
@@ -192,13 +244,13 @@ class FramedLayout {
     ni[3] = ci + 1;
   }
   // Fresh cells holding the weights, closed in the frame.
-  template <class W>
-  void Fill(const Weights& weights, Cell<W>* out) const {
-    const Cell<W> frame{0, 0, closedBit};
+  template <class C>
+  void Fill(const Weights& weights, C* out) const {
+    const C frame(0, closedBit);
     out = std::fill_n(out, stride_, frame);
     for (const auto& column : weights) {
       *out++ = frame;
-      for (const std::int64_t w : column) *out++ = Cell<W>{0, static_cast<W>(w), 0};
+      for (const std::int64_t w : column) *out++ = C(w, 0);
       out = std::fill_n(out, stride_ - 1 - static_cast<std::int64_t>(column.size()), frame);
     }
     std::fill_n(out, stride_, frame);
@@ -229,10 +281,10 @@ class ShapeLayout {
     ni[2] = hasRight ? colStart[x + 1] + cy : ci;
     ni[3] = y + 1 < colStart[x + 1] - colStart[x] ? ci + 1 : ci;
   }
-  template <class W>
-  void Fill(const Weights& weights, Cell<W>* out) const {
+  template <class C>
+  void Fill(const Weights& weights, C* out) const {
     for (const auto& column : weights) {
-      for (const std::int64_t w : column) *out++ = Cell<W>{0, static_cast<W>(w), 0};
+      for (const std::int64_t w : column) *out++ = C(w, 0);
     }
   }
 
@@ -240,20 +292,19 @@ class ShapeLayout {
   const GridShape* shape_;
 };
 
-// The per-search tables, numbered by the search's layout, the grid's shape
-// and the heap. They are kept between searches so that a search allocates
-// nothing; each search writes every cell's weight and state afresh.
-struct Workspace {
-  GridShape shape;
-  // By cell: one of the two, by the width of the grid's weights.
-  std::vector<Cell<std::int32_t>> narrow;
-  std::vector<Cell<std::int64_t>> wide;
-  std::vector<std::int64_t> f;  // by cell, once pushed
+// The per-search tables of one kind of cell, numbered by the search's
+// layout, and the heap.
+template <class C>
+struct Tables {
+  using Cost = typename C::Cost;
+
+  std::vector<C> cells;
+  std::vector<Cost> f;  // by cell, once pushed
   OpenHeap heap;
 
   // Fresh cells holding weights, numbered by layout, and an empty heap.
-  template <class W, class Layout>
-  Cell<W>* begin(std::vector<Cell<W>>& cells, const Layout& layout, const Weights& weights) {
+  template <class Layout>
+  C* begin(const Layout& layout, const Weights& weights) {
     const std::size_t n = layout.Size();
     if (cells.size() < n) cells.resize(n);
     if (f.size() < n) f.resize(n);
@@ -262,13 +313,22 @@ struct Workspace {
     return cells.data();
   }
 
-  // Pushes cell i, whose f is now fi; state is the cell's state byte, which
-  // gets direction k and one more copy.
-  void push(CellIndex i, std::uint8_t& state, int k, std::int64_t fi) {
+  // Pushes cell i, whose f is now fi: the cell gets direction k and one more
+  // copy in its state.
+  void push(CellIndex i, int k, Cost fi) {
     f[i] = fi;
-    state = static_cast<std::uint8_t>((state & ~dirMask) | (k << dirShift)) + 1;
+    C& cell = cells[i];
+    cell.SetState(static_cast<std::uint8_t>((cell.State() & ~dirMask) | (k << dirShift)) + 1);
     heap.push(i, f.data());
   }
+};
+
+// What a search works in. Workspaces are kept between searches so that a
+// search allocates nothing; each search writes every cell afresh.
+struct Workspace {
+  GridShape shape;
+  Tables<CompactCell> compact;
+  Tables<WideCell> wide;
 };
 
 // Idle workspaces; each search takes one for itself and gives it back, so
@@ -298,11 +358,10 @@ WorkspacePool& pool() {
 }
 
 // goal, its predecessor, ..., start.
-template <class W, class Layout>
-std::vector<Point> reconstructPath(Point start, Point goal, const Layout& layout,
-                                   const Cell<W>* cells) {
+template <class C, class Layout>
+std::vector<Point> reconstructPath(Point start, Point goal, const Layout& layout, const C* cells) {
   auto predecessor = [&](Point p) {
-    const int k = directionOf(cells[layout.Index(p.X, p.Y)].state);
+    const int k = directionOf(cells[layout.Index(p.X, p.Y)].State());
     return Point{p.X - modX[k], p.Y - modY[k]};
   };
   std::size_t len = 1;
@@ -319,30 +378,36 @@ std::vector<Point> reconstructPath(Point start, Point goal, const Layout& layout
 // The cell test of the forms that enter every cell.
 struct AcceptAll {};
 
-// The search, with the cell test as a template parameter so that the
-// accept-all forms pay no indirect call per neighbour.
-template <class W, class Layout, class Valid>
-std::vector<Point> searchIn(Workspace& ws, const Layout& layout, Cell<W>* cells, Point p1, Point p2,
-                            std::int64_t straightFactor, bool exact, const Valid& valid) {
+// The search in tables t on weights of the given shape, with the cell test as a template parameter
+// so that the accept-all forms pay no indirect call per neighbour. Gives no answer at all when a
+// cost outgrows the cells' Cost.
+template <class C, class Layout, class Valid>
+std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
+                                           const GridShape& shape, const Layout& layout, Point p1,
+                                           Point p2, std::int64_t straightFactor, bool exact,
+                                           const Valid& valid) {
+  C* const cells = t.begin(layout, weights);
   const CellIndex start = layout.Index(p1.X, p1.Y);
-  const CellIndex goal = ws.shape.Contains(p2) ? layout.Index(p2.X, p2.Y) : noCell;
-  cells[start].g = 0;
-  ws.push(start, cells[start].state, 0, cells[start].weight + estimate(p1.X, p1.Y, p2));
+  const CellIndex goal = shape.Contains(p2) ? layout.Index(p2.X, p2.Y) : noCell;
+  const std::int64_t startF = cells[start].Weight() + estimate(p1.X, p1.Y, p2);
+  if (!C::Holds(startF)) return std::nullopt;
+  t.push(start, 0, static_cast<typename C::Cost>(startF));
 
-  while (!ws.heap.empty()) {
-    const CellIndex ci = ws.heap.pop(ws.f.data());
-    Cell<W>& cur = cells[ci];
-    --cur.state;
+  while (!t.heap.empty()) {
+    const CellIndex ci = t.heap.pop(t.f.data());
+    C& cur = cells[ci];
+    const std::uint8_t state = cur.State() - 1;
+    cur.SetState(state);
     if (ci == goal) return reconstructPath(p1, p2, layout, cells);
     // A closed cell popped again would find every neighbour closed or
     // already reached at no higher cost: expanding it changes nothing.
-    if (cur.state & closedBit) continue;
-    cur.state |= closedBit;
+    if (state & closedBit) continue;
+    cur.SetState(state | closedBit);
     const auto [x, y] = layout.At(ci);
     const std::int64_t g = cur.g;
-    const int dir = directionOf(cur.state);
+    const int dir = directionOf(state);
     // f is g plus the estimate, but for the start, whose f holds its weight.
-    const std::int64_t h = ci == start ? estimate(x, y, p2) : ws.f[ci] - g;
+    const std::int64_t h = ci == start ? estimate(x, y, p2) : t.f[ci] - g;
 
     CellIndex ni[4];
     layout.Neighbours(ci, x, y, ni);
@@ -352,13 +417,14 @@ std::vector<Point> searchIn(Workspace& ws, const Layout& layout, Cell<W>* cells,
     unsigned take = 0;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-      const Cell<W>& next = cells[ni[k]];
+      const C& next = cells[ni[k]];
+      const std::uint8_t nextState = next.State();
       const std::int64_t turn = k == dir ? 0 : straightFactor;
-      tentative[k] = g + next.weight + turn + 1;
-      const bool open = (next.state & closedBit) == 0;
+      tentative[k] = g + next.Weight() + turn + 1;
+      const bool open = (nextState & closedBit) == 0;
       // Not || : whether a cell is open is as likely as not, and the g of
       // one that is not lies in the same line anyway.
-      const bool better = ((next.state & countMask) == 0) | (tentative[k] < next.g);
+      const bool better = ((nextState & countMask) == 0) | (tentative[k] < next.g);
       if constexpr (std::is_same_v<Valid, AcceptAll>) {
         // Without a branch per test.
         take |= static_cast<unsigned>(open & better) << k;
@@ -370,8 +436,6 @@ std::vector<Point> searchIn(Workspace& ws, const Layout& layout, Cell<W>* cells,
     // judged first.
     for (; take != 0; take &= take - 1) {
       const int k = std::countr_zero(take);
-      Cell<W>& next = cells[ni[k]];
-      next.g = tentative[k];
       std::int64_t est;
       if (exact) {
         const std::int64_t dx = nxs[k] - p2.X, dy = nys[k] - p2.Y;
@@ -379,16 +443,19 @@ std::vector<Point> searchIn(Workspace& ws, const Layout& layout, Cell<W>* cells,
       } else {
         est = estimate(nxs[k], nys[k], p2);
       }
-      ws.push(ni[k], next.state, k, tentative[k] + est);
+      const std::int64_t f = tentative[k] + est;
+      if (!C::Holds(tentative[k]) || !C::Holds(f)) return std::nullopt;
+      cells[ni[k]].g = static_cast<typename C::Cost>(tentative[k]);
+      t.push(ni[k], k, static_cast<typename C::Cost>(f));
     }
   }
   vorn::dlog::Error("No path!");
-  return {};
+  return std::vector<Point>{};
 }
 
 // What a search needs to know of its grid beforehand.
 struct GridFacts {
-  bool narrow = true;  // every weight fits in 32 bits
+  bool compact = true;  // every weight fits a CompactCell
   std::int64_t tallest = 0;
 };
 
@@ -397,10 +464,7 @@ GridFacts factsOf(const Weights& weights) {
   for (const auto& column : weights) {
     facts.tallest = std::max(facts.tallest, static_cast<std::int64_t>(column.size()));
     for (const std::int64_t w : column) {
-      if (w < std::numeric_limits<std::int32_t>::min() ||
-          w > std::numeric_limits<std::int32_t>::max()) {
-        facts.narrow = false;
-      }
+      if (w < -CompactCell::weightLimit || w >= CompactCell::weightLimit) facts.compact = false;
     }
   }
   return facts;
@@ -418,17 +482,19 @@ std::vector<Point> search(Point p1, Point p2, const Weights& weights, std::int64
     auto near = [](std::int64_t v) { return v > -exactReach && v < exactReach; };
     const bool exact =
         ws->shape.Columns() < exactReach && facts.tallest < exactReach && near(p2.X) && near(p2.Y);
-    const auto run = [&](auto& cells, const auto& layout) {
-      return searchIn(*ws, layout, ws->begin(cells, layout, weights), p1, p2, straightFactor, exact,
-                      valid);
-    };
-    const auto inLayout = [&](auto& cells) {
+    const auto inLayout = [&](auto& tables) {
       if (FramedLayout::Suits(ws->shape, facts.tallest)) {
-        return run(cells, FramedLayout(ws->shape.Columns(), facts.tallest));
+        return searchIn(tables, weights, ws->shape,
+                        FramedLayout(ws->shape.Columns(), facts.tallest), p1, p2, straightFactor,
+                        exact, valid);
       }
-      return run(cells, ShapeLayout(ws->shape));
+      return searchIn(tables, weights, ws->shape, ShapeLayout(ws->shape), p1, p2, straightFactor,
+                      exact, valid);
     };
-    path = facts.narrow ? inLayout(ws->narrow) : inLayout(ws->wide);
+    std::optional<std::vector<Point>> found;
+    if (facts.compact) found = inLayout(ws->compact);
+    if (!found) found = inLayout(ws->wide);
+    path = std::move(*found);
   }
   pool().give(std::move(ws));
   return path;
