@@ -117,26 +117,34 @@ T pick(bool c, T a, T b) {
 // The open list: a binary min-heap of cell numbers compared by the cells'
 // current f in a table, moved exactly as PointHeap moves cells. A cell may
 // be in it several times; lowering a cell's f moves none of its copies.
+//
+// Positions count from 0 as in PointHeap; the list keeps position i at index
+// i + 1, so that the children of index j are 2j and 2j + 1 and the
+// grandchildren and great-grandchildren lie side by side. Beyond the last
+// cell the list holds a spare cell whose f is the highest a Cost can hold,
+// far enough for every great-grandchild of a cell in the heap: a missing
+// child then reads as one that is never below the cell moving down, which
+// is just how the walk treats a missing child, so the walk needs no test of
+// which children exist.
 class OpenHeap {
  public:
-  // Positions count from 0 as in PointHeap; the list keeps position i at
-  // index i + 1, so that the children of index j are 2j and 2j + 1 and the
-  // four grandchildren lie side by side.
-  OpenHeap() : bh_(1) {}
+  // Empties the heap; spare is the spare cell's number.
+  void clear(CellIndex spare) {
+    // Past the last cell the list already holds the spare cell of the last
+    // search, most often the same one.
+    const auto end = spare == spare_ ? std::min(bh_.size(), last_ + 1) : bh_.size();
+    std::fill_n(bh_.begin(), end, spare);
+    spare_ = spare;
+    last_ = 0;
+  }
+  bool empty() const { return last_ == 0; }
 
-  bool empty() const { return bh_.size() == 1; }
-  void clear() { bh_.resize(1); }
-  // The root, which the next pop gives unless a push comes first; the heap
-  // must not be empty.
-  CellIndex top() const { return bh_[1]; }
-
-  // Appends the cell and moves it up while below its parent.
+  // Appends the cell, whose f is fc, and moves it up while below its parent.
   template <class Cost>
-  void push(CellIndex cell, const Cost* f) {
-    std::size_t j = bh_.size();
-    bh_.push_back(cell);
+  void push(CellIndex cell, Cost fc, const Cost* f) {
+    std::size_t j = ++last_;
+    if (bh_.size() < 8 * j + 8) bh_.resize(16 * j + 8, spare_);
     CellIndex* h = bh_.data();
-    const Cost fc = f[cell];
     while (j > 1) {
       const std::size_t parent = j / 2;
       if (!(fc < f[h[parent]])) break;
@@ -151,19 +159,17 @@ class OpenHeap {
   // heap must not be empty.
   template <class Cost>
   CellIndex pop(const Cost* f) {
-    const CellIndex first = bh_[1];
-    const CellIndex cell = bh_.back();
-    bh_.pop_back();
-    const std::size_t last = bh_.size() - 1;
-    if (last == 0) return first;
     CellIndex* h = bh_.data();
+    const CellIndex first = h[1];
+    const CellIndex cell = h[last_];
+    h[last_] = spare_;
+    if (--last_ == 0) return first;
     const Cost fc = f[cell];
     std::size_t i = 1;
-    // Three levels a step while all eight great-grandchildren exist: the
-    // f of all fourteen cells below are read at once, so that the walk waits
-    // for memory once per three levels, and the choices are made without a
-    // branch.
-    while (8 * i + 7 <= last) {
+    // Three levels a step: the f of all fourteen cells below are read at
+    // once, so that the walk waits for memory once per three levels, and
+    // the choices are made without a branch.
+    while (2 * i <= last_) {
       const CellIndex* c = h + 2 * i;  // the two children
       const CellIndex* g = h + 4 * i;  // the four grandchildren
       const CellIndex* q = h + 8 * i;  // the eight great-grandchildren
@@ -190,20 +196,14 @@ class OpenHeap {
       h[i] = h[2 * i + r3];
       i = 2 * i + r3;
     }
-    // One level a step near the bottom, where a last child may have no
-    // sibling; a walk that stopped above ends at once.
-    for (std::size_t child = 2 * i; child <= last; child = 2 * i) {
-      if (child < last) child += f[h[child]] >= f[h[child + 1]];
-      if (f[h[child]] >= fc) break;
-      h[i] = h[child];
-      i = child;
-    }
     h[i] = cell;
     return first;
   }
 
  private:
   std::vector<CellIndex> bh_;
+  std::size_t last_ = 0;  // the number of cells in the heap
+  CellIndex spare_ = 0;
 };
 
 // Two ways of numbering a grid's cells for the per-search tables. Both give
@@ -299,7 +299,7 @@ struct Tables {
   using Cost = typename C::Cost;
 
   std::vector<C> cells;
-  std::vector<Cost> f;  // by cell, once pushed
+  std::vector<Cost> f;  // by cell, once pushed; then the heap's spare cell
   OpenHeap heap;
 
   // Fresh cells holding weights, numbered by layout, and an empty heap.
@@ -307,9 +307,10 @@ struct Tables {
   C* begin(const Layout& layout, const Weights& weights) {
     const std::size_t n = layout.Size();
     if (cells.size() < n) cells.resize(n);
-    if (f.size() < n) f.resize(n);
+    if (f.size() < n + 1) f.resize(n + 1);
+    f[n] = std::numeric_limits<Cost>::max();
     layout.Fill(weights, cells.data());
-    heap.clear();
+    heap.clear(static_cast<CellIndex>(n));
     return cells.data();
   }
 
@@ -319,7 +320,7 @@ struct Tables {
     f[i] = fi;
     C& cell = cells[i];
     cell.SetState(static_cast<std::uint8_t>((cell.State() & ~dirMask) | (k << dirShift)) + 1);
-    heap.push(i, f.data());
+    heap.push(i, fi, f.data());
   }
 };
 
