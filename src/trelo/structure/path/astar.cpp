@@ -68,6 +68,7 @@ int directionOf(std::uint8_t state) {
 // again with WideCell, which holds any 64-bit weight and cost.
 struct CompactCell {
   using Cost = std::int32_t;
+  using Tag = std::uint32_t;
   static constexpr std::int64_t weightLimit = std::int64_t{1} << 23;
 
   CompactCell() = default;
@@ -89,6 +90,7 @@ struct CompactCell {
 
 struct WideCell {
   using Cost = std::int64_t;
+  using Tag = std::uint64_t;
 
   WideCell() = default;
   WideCell(std::int64_t weight, std::uint8_t state) : weight_(weight), state_(state) {}
@@ -114,96 +116,109 @@ T pick(bool c, T a, T b) {
   return static_cast<T>(static_cast<U>(a) ^ ((static_cast<U>(a) ^ static_cast<U>(b)) & mask));
 }
 
-// The open list: a binary min-heap of cell numbers compared by the cells'
-// current f in a table, moved exactly as PointHeap moves cells. A cell may
-// be in it several times; lowering a cell's f moves none of its copies.
+// The open list: a binary min-heap of copies of cells by f, moved exactly as
+// PointHeap moves cells by a table of f. Each entry keeps its f beside it,
+// so that a walk reads no table; that orders the entries as PointHeap would
+// because every copy of a cell still in the heap is given the cell's new f
+// when another copy is pushed (setF): a copy leaves the heap only when
+// popped, and a popped cell is closed and never pushed again, so an open
+// cell's copies are all the copies it was ever given. A copy is named by a
+// tag, its cell's number times 4 plus the number of copies pushed before it
+// (a cell is pushed at most once by each neighbour), and the heap keeps the
+// position of each tag.
 //
 // Positions count from 0 as in PointHeap; the list keeps position i at index
 // i + 1, so that the children of index j are 2j and 2j + 1 and the
 // grandchildren and great-grandchildren lie side by side. Beyond the last
-// cell the list holds a spare cell whose f is the highest a Cost can hold,
-// far enough for every great-grandchild of a cell in the heap: a missing
-// child then reads as one that is never below the cell moving down, which
-// is just how the walk treats a missing child, so the walk needs no test of
-// which children exist.
+// entry the list holds spare entries whose f is the highest a Cost can
+// hold, far enough for every great-grandchild of an entry in the heap: a
+// missing child then reads as one that is never below the entry moving
+// down, which is just how the walk treats a missing child, so the walk needs
+// no test of which children exist.
+template <class Cost, class Tag>
 class OpenHeap {
  public:
-  // Empties the heap; spare is the spare cell's number.
-  void clear(CellIndex spare) {
-    // Past the last cell the list already holds the spare cell of the last
-    // search, most often the same one.
-    const auto end = spare == spare_ ? std::min(bh_.size(), last_ + 1) : bh_.size();
-    std::fill_n(bh_.begin(), end, spare);
-    spare_ = spare;
+  struct Entry {
+    Cost f;
+    Tag tag;
+  };
+
+  // Empties the heap for tags below tags.
+  void clear(std::size_t tags) {
+    std::fill(bh_.begin(),
+              bh_.begin() + static_cast<std::ptrdiff_t>(std::min(bh_.size(), last_ + 1)), spare);
     last_ = 0;
+    if (pos_.size() < tags) pos_.resize(tags);
   }
   bool empty() const { return last_ == 0; }
+  void setF(Tag tag, Cost f) { bh_[pos_[tag]].f = f; }
 
-  // Appends the cell, whose f is fc, and moves it up while below its parent.
-  template <class Cost>
-  void push(CellIndex cell, Cost fc, const Cost* f) {
+  // Appends the entry and moves it up while below its parent.
+  void push(Entry e) {
     std::size_t j = ++last_;
-    if (bh_.size() < 8 * j + 8) bh_.resize(16 * j + 8, spare_);
-    CellIndex* h = bh_.data();
+    if (bh_.size() < 8 * j + 8) bh_.resize(16 * j + 8, spare);
+    Entry* h = bh_.data();
     while (j > 1) {
       const std::size_t parent = j / 2;
-      if (!(fc < f[h[parent]])) break;
-      h[j] = h[parent];
+      if (!(e.f < h[parent].f)) break;
+      place(j, h[parent]);
       j = parent;
     }
-    h[j] = cell;
+    place(j, e);
   }
 
-  // Removes and gives the root: the last cell moves down from the root while
-  // a child is below it, equal children giving way to the right one. The
-  // heap must not be empty.
-  template <class Cost>
-  CellIndex pop(const Cost* f) {
-    CellIndex* h = bh_.data();
-    const CellIndex first = h[1];
-    const CellIndex cell = h[last_];
-    h[last_] = spare_;
+  // Removes and gives the root: the last entry moves down from the root
+  // while a child is below it, equal children giving way to the right one.
+  // The heap must not be empty.
+  Entry pop() {
+    Entry* h = bh_.data();
+    const Entry first = h[1];
+    const Entry e = h[last_];
+    h[last_] = spare;
     if (--last_ == 0) return first;
-    const Cost fc = f[cell];
+    const Cost fc = e.f;
     std::size_t i = 1;
-    // Three levels a step: the f of all fourteen cells below are read at
-    // once, so that the walk waits for memory once per three levels, and
-    // the choices are made without a branch.
+    // Three levels a step: the f of all fourteen entries below are read at
+    // once, and the choices are made without a branch.
     while (2 * i <= last_) {
-      const CellIndex* c = h + 2 * i;  // the two children
-      const CellIndex* g = h + 4 * i;  // the four grandchildren
-      const CellIndex* q = h + 8 * i;  // the eight great-grandchildren
-      const Cost fc0 = f[c[0]], fc1 = f[c[1]];
-      const Cost fg0 = f[g[0]], fg1 = f[g[1]], fg2 = f[g[2]], fg3 = f[g[3]];
-      Cost fq[8];
-#pragma GCC unroll 8
-      for (int k = 0; k < 8; ++k) fq[k] = f[q[k]];
+      const Entry* c = h + 2 * i;  // the two children
+      const Entry* g = h + 4 * i;  // the four grandchildren
+      const Entry* q = h + 8 * i;  // the eight great-grandchildren
+      const Cost fc0 = c[0].f, fc1 = c[1].f;
+      const Cost fg0 = g[0].f, fg1 = g[1].f, fg2 = g[2].f, fg3 = g[3].f;
       const bool r1 = fc0 >= fc1;
       if (pick(r1, fc0, fc1) >= fc) break;
-      h[i] = pick(r1, c[0], c[1]);
+      place(i, c[r1]);
       i = 2 * i + r1;
       const Cost gl = pick(r1, fg0, fg2), gr = pick(r1, fg1, fg3);
       // The great-grandchildren under either grandchild of the chosen child.
-      const Cost ql0 = pick(r1, fq[0], fq[4]), qr0 = pick(r1, fq[1], fq[5]);
-      const Cost ql1 = pick(r1, fq[2], fq[6]), qr1 = pick(r1, fq[3], fq[7]);
+      const Cost ql0 = pick(r1, q[0].f, q[4].f), qr0 = pick(r1, q[1].f, q[5].f);
+      const Cost ql1 = pick(r1, q[2].f, q[6].f), qr1 = pick(r1, q[3].f, q[7].f);
       const bool r2 = gl >= gr;
       if (pick(r2, gl, gr) >= fc) break;
-      h[i] = h[2 * i + r2];
+      place(i, h[2 * i + r2]);
       i = 2 * i + r2;
       const Cost ql = pick(r2, ql0, ql1), qr = pick(r2, qr0, qr1);
       const bool r3 = ql >= qr;
       if (pick(r3, ql, qr) >= fc) break;
-      h[i] = h[2 * i + r3];
+      place(i, h[2 * i + r3]);
       i = 2 * i + r3;
     }
-    h[i] = cell;
+    place(i, e);
     return first;
   }
 
  private:
-  std::vector<CellIndex> bh_;
-  std::size_t last_ = 0;  // the number of cells in the heap
-  CellIndex spare_ = 0;
+  static constexpr Entry spare{std::numeric_limits<Cost>::max(), 0};
+
+  void place(std::size_t i, Entry e) {
+    bh_[i] = e;
+    pos_[e.tag] = static_cast<std::uint32_t>(i);
+  }
+
+  std::vector<Entry> bh_;
+  std::size_t last_ = 0;            // the number of entries in the heap
+  std::vector<std::uint32_t> pos_;  // by tag, while in the heap
 };
 
 // Two ways of numbering a grid's cells for the per-search tables. Both give
@@ -297,30 +312,31 @@ class ShapeLayout {
 template <class C>
 struct Tables {
   using Cost = typename C::Cost;
+  using Heap = OpenHeap<Cost, typename C::Tag>;
 
   std::vector<C> cells;
-  std::vector<Cost> f;  // by cell, once pushed; then the heap's spare cell
-  OpenHeap heap;
+  Heap heap;
 
   // Fresh cells holding weights, numbered by layout, and an empty heap.
   template <class Layout>
   C* begin(const Layout& layout, const Weights& weights) {
     const std::size_t n = layout.Size();
     if (cells.size() < n) cells.resize(n);
-    if (f.size() < n + 1) f.resize(n + 1);
-    f[n] = std::numeric_limits<Cost>::max();
     layout.Fill(weights, cells.data());
-    heap.clear(static_cast<CellIndex>(n));
+    heap.clear(4 * n);
     return cells.data();
   }
 
-  // Pushes cell i, whose f is now fi: the cell gets direction k and one more
-  // copy in its state.
+  // Pushes cell i, whose f is now fi, after giving that f to its copies in
+  // the heap: the cell gets direction k and one more copy in its state.
   void push(CellIndex i, int k, Cost fi) {
-    f[i] = fi;
     C& cell = cells[i];
-    cell.SetState(static_cast<std::uint8_t>((cell.State() & ~dirMask) | (k << dirShift)) + 1);
-    heap.push(i, fi, f.data());
+    const std::uint8_t state = cell.State();
+    const int count = state & countMask;
+    const auto tag0 = static_cast<typename C::Tag>(i) * 4;
+    for (int s = 0; s < count; ++s) heap.setF(tag0 + s, fi);
+    cell.SetState(static_cast<std::uint8_t>((state & ~dirMask) | (k << dirShift)) + 1);
+    heap.push(typename Heap::Entry{fi, tag0 + count});
   }
 };
 
@@ -387,6 +403,8 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
                                            const GridShape& shape, const Layout& layout, Point p1,
                                            Point p2, std::int64_t straightFactor, bool exact,
                                            const Valid& valid) {
+  // Four tags per cell.
+  if (layout.Size() > std::numeric_limits<typename C::Tag>::max() / 4) return std::nullopt;
   C* const cells = t.begin(layout, weights);
   const CellIndex start = layout.Index(p1.X, p1.Y);
   const CellIndex goal = shape.Contains(p2) ? layout.Index(p2.X, p2.Y) : noCell;
@@ -395,7 +413,8 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
   t.push(start, 0, static_cast<typename C::Cost>(startF));
 
   while (!t.heap.empty()) {
-    const CellIndex ci = t.heap.pop(t.f.data());
+    const auto [topF, tag] = t.heap.pop();
+    const auto ci = static_cast<CellIndex>(tag / 4);
     C& cur = cells[ci];
     const std::uint8_t state = cur.State() - 1;
     cur.SetState(state);
@@ -408,7 +427,7 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
     const std::int64_t g = cur.g;
     const int dir = directionOf(state);
     // f is g plus the estimate, but for the start, whose f holds its weight.
-    const std::int64_t h = ci == start ? estimate(x, y, p2) : t.f[ci] - g;
+    const std::int64_t h = ci == start ? estimate(x, y, p2) : topF - g;
 
     CellIndex ni[4];
     layout.Neighbours(ci, x, y, ni);
