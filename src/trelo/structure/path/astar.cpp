@@ -156,7 +156,8 @@ class OpenHeap {
   // Appends the entry and moves it up while below its parent.
   void push(Entry e) {
     std::size_t j = ++last_;
-    if (bh_.size() < 8 * j + 8) bh_.resize(16 * j + 8, spare);
+    if (bh_.size() < 8 * j + 8) [[unlikely]]
+      grow(j);
     Entry* h = bh_.data();
     while (j > 1) {
       const std::size_t parent = j / 2;
@@ -210,6 +211,10 @@ class OpenHeap {
 
  private:
   static constexpr Entry spare{std::numeric_limits<Cost>::max(), 0};
+
+  // Room for the great-grandchildren of position j and more, out of the
+  // pushes' way.
+  [[gnu::noinline]] void grow(std::size_t j) { bh_.resize(16 * j + 8, spare); }
 
   void place(std::size_t i, Entry e) {
     bh_[i] = e;
