@@ -78,6 +78,9 @@ struct CompactCell {
   static bool Holds(std::int64_t cost) {
     return cost >= std::numeric_limits<Cost>::min() && cost <= std::numeric_limits<Cost>::max();
   }
+  static bool HoldsWeights(std::int64_t lo, std::int64_t hi) {
+    return lo >= -weightLimit && hi < weightLimit;
+  }
   std::int64_t Weight() const { return packed >> 8; }
   std::uint8_t State() const { return static_cast<std::uint8_t>(packed); }
   void SetState(std::uint8_t state) {
@@ -96,6 +99,7 @@ struct WideCell {
   WideCell(std::int64_t weight, std::uint8_t state) : weight_(weight), state_(state) {}
 
   static bool Holds(std::int64_t) { return true; }
+  static bool HoldsWeights(std::int64_t, std::int64_t) { return true; }
   std::int64_t Weight() const { return weight_; }
   std::uint8_t State() const { return state_; }
   void SetState(std::uint8_t state) { state_ = state; }
@@ -226,6 +230,22 @@ class OpenHeap {
   std::vector<std::uint32_t> pos_;  // by tag, while in the heap
 };
 
+// The lowest and highest weight of the columns written into cells so far.
+struct WeightSpan {
+  std::int64_t lo = 0, hi = 0;
+
+  // Writes fresh cells holding the column's weights; gives the cell after.
+  template <class C>
+  C* Fill(const std::vector<std::int64_t>& column, C* out) {
+    for (const std::int64_t w : column) {
+      *out++ = C(w, 0);
+      lo = std::min(lo, w);
+      hi = std::max(hi, w);
+    }
+    return out;
+  }
+};
+
 // Two ways of numbering a grid's cells for the per-search tables. Both give
 // each cell's four neighbours in the order up, left, right, down, naming a
 // cell that is closed while the cell is expanded for a neighbour beyond an
@@ -263,17 +283,20 @@ class FramedLayout {
     ni[2] = ci + s;
     ni[3] = ci + 1;
   }
-  // Fresh cells holding the weights, closed in the frame.
+  // Fresh cells holding the weights, closed in the frame; false when a
+  // weight does not fit a C.
   template <class C>
-  void Fill(const Weights& weights, C* out) const {
+  bool Fill(const Weights& weights, C* out) const {
     const C frame(0, closedBit);
+    WeightSpan span;
     out = std::fill_n(out, stride_, frame);
     for (const auto& column : weights) {
       *out++ = frame;
-      for (const std::int64_t w : column) *out++ = C(w, 0);
+      out = span.Fill(column, out);
       out = std::fill_n(out, stride_ - 1 - static_cast<std::int64_t>(column.size()), frame);
     }
     std::fill_n(out, stride_, frame);
+    return C::HoldsWeights(span.lo, span.hi);
   }
 
  private:
@@ -302,10 +325,10 @@ class ShapeLayout {
     ni[3] = y + 1 < colStart[x + 1] - colStart[x] ? ci + 1 : ci;
   }
   template <class C>
-  void Fill(const Weights& weights, C* out) const {
-    for (const auto& column : weights) {
-      for (const std::int64_t w : column) *out++ = C(w, 0);
-    }
+  bool Fill(const Weights& weights, C* out) const {
+    WeightSpan span;
+    for (const auto& column : weights) out = span.Fill(column, out);
+    return C::HoldsWeights(span.lo, span.hi);
   }
 
  private:
@@ -322,12 +345,13 @@ struct Tables {
   std::vector<C> cells;
   Heap heap;
 
-  // Fresh cells holding weights, numbered by layout, and an empty heap.
+  // Fresh cells holding weights, numbered by layout, and an empty heap;
+  // null when a weight does not fit a C.
   template <class Layout>
   C* begin(const Layout& layout, const Weights& weights) {
     const std::size_t n = layout.Size();
     if (cells.size() < n) cells.resize(n);
-    layout.Fill(weights, cells.data());
+    if (!layout.Fill(weights, cells.data())) return nullptr;
     heap.clear(4 * n);
     return cells.data();
   }
@@ -411,6 +435,7 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
   // Four tags per cell.
   if (layout.Size() > std::numeric_limits<typename C::Tag>::max() / 4) return std::nullopt;
   C* const cells = t.begin(layout, weights);
+  if (cells == nullptr) return std::nullopt;
   const CellIndex start = layout.Index(p1.X, p1.Y);
   const CellIndex goal = shape.Contains(p2) ? layout.Index(p2.X, p2.Y) : noCell;
   const std::int64_t startF = cells[start].Weight() + estimate(p1.X, p1.Y, p2);
@@ -478,23 +503,6 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
   return std::vector<Point>{};
 }
 
-// What a search needs to know of its grid beforehand.
-struct GridFacts {
-  bool compact = true;  // every weight fits a CompactCell
-  std::int64_t tallest = 0;
-};
-
-GridFacts factsOf(const Weights& weights) {
-  GridFacts facts;
-  for (const auto& column : weights) {
-    facts.tallest = std::max(facts.tallest, static_cast<std::int64_t>(column.size()));
-    for (const std::int64_t w : column) {
-      if (w < -CompactCell::weightLimit || w >= CompactCell::weightLimit) facts.compact = false;
-    }
-  }
-  return facts;
-}
-
 template <class Valid>
 std::vector<Point> search(Point p1, Point p2, const Weights& weights, std::int64_t straightFactor,
                           const Valid& valid) {
@@ -503,21 +511,24 @@ std::vector<Point> search(Point p1, Point p2, const Weights& weights, std::int64
   ws->shape.Assign(weights);
   std::vector<Point> path;
   if (ws->shape.Contains(p1)) {
-    const GridFacts facts = factsOf(weights);
+    std::int64_t tallest = 0;
+    for (const auto& column : weights) {
+      tallest = std::max(tallest, static_cast<std::int64_t>(column.size()));
+    }
     auto near = [](std::int64_t v) { return v > -exactReach && v < exactReach; };
     const bool exact =
-        ws->shape.Columns() < exactReach && facts.tallest < exactReach && near(p2.X) && near(p2.Y);
+        ws->shape.Columns() < exactReach && tallest < exactReach && near(p2.X) && near(p2.Y);
     const auto inLayout = [&](auto& tables) {
-      if (FramedLayout::Suits(ws->shape, facts.tallest)) {
-        return searchIn(tables, weights, ws->shape,
-                        FramedLayout(ws->shape.Columns(), facts.tallest), p1, p2, straightFactor,
-                        exact, valid);
+      if (FramedLayout::Suits(ws->shape, tallest)) {
+        return searchIn(tables, weights, ws->shape, FramedLayout(ws->shape.Columns(), tallest), p1,
+                        p2, straightFactor, exact, valid);
       }
       return searchIn(tables, weights, ws->shape, ShapeLayout(ws->shape), p1, p2, straightFactor,
                       exact, valid);
     };
-    std::optional<std::vector<Point>> found;
-    if (facts.compact) found = inLayout(ws->compact);
+    // Most grids fit the compact cells; a search that finds they do not
+    // starts again with wide ones.
+    std::optional<std::vector<Point>> found = inLayout(ws->compact);
     if (!found) found = inLayout(ws->wide);
     path = std::move(*found);
   }
