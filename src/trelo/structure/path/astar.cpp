@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -120,6 +121,23 @@ T pick(bool c, T a, T b) {
   return static_cast<T>(static_cast<U>(a) ^ ((static_cast<U>(a) ^ static_cast<U>(b)) & mask));
 }
 
+// Storage that starts on a cache line, for the heap below: with it, the
+// children, the grandchildren and the great-grandchildren of an entry each
+// lie in one line.
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  static constexpr std::align_val_t line{64};
+
+  LineAligned() = default;
+  template <class U>
+  explicit LineAligned(const LineAligned<U>&) {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), line)); }
+  void deallocate(T* p, std::size_t n) { ::operator delete(p, n * sizeof(T), line); }
+  friend bool operator==(const LineAligned&, const LineAligned&) { return true; }
+};
+
 // The open list: a binary min-heap of copies of cells by f, moved exactly as
 // PointHeap moves cells by a table of f. Each entry keeps its f beside it,
 // so that a walk reads no table; that orders the entries as PointHeap would
@@ -225,7 +243,7 @@ class OpenHeap {
     pos_[e.tag] = static_cast<std::uint32_t>(i);
   }
 
-  std::vector<Entry> bh_;
+  std::vector<Entry, LineAligned<Entry>> bh_;
   std::size_t last_ = 0;            // the number of entries in the heap
   std::vector<std::uint32_t> pos_;  // by tag, while in the heap
 };
