@@ -60,9 +60,11 @@ int directionOf(std::uint8_t state) {
 }
 
 // What a search reads and writes of a cell, side by side, so that a look at
-// a neighbour touches one cache line: its cost from the start (g, once
-// pushed), its weight and its state byte. Cost is the type of g and of the
-// cell's f.
+// a neighbour touches one cache line: its weight, its state byte and its
+// cost from the start (g). Cost is the type of g and of the cell's f. Until
+// the cell is reached its g is the highest Cost and once it is closed the
+// lowest, so that "a new cost below g" alone tells whether a neighbour is
+// to be pushed: never reached, or open and reached now more cheaply.
 //
 // CompactCell: 8 bytes, for the usual grids, whose weights fit in 24 bits
 // and whose costs stay within 32; a search whose costs outgrow it starts
@@ -76,8 +78,9 @@ struct CompactCell {
   CompactCell(std::int64_t weight, std::uint8_t state)
       : packed(static_cast<std::int32_t>(static_cast<std::uint32_t>(weight) << 8 | state)) {}
 
+  // Costs strictly between the two kept for unreached and closed cells.
   static bool Holds(std::int64_t cost) {
-    return cost >= std::numeric_limits<Cost>::min() && cost <= std::numeric_limits<Cost>::max();
+    return cost > std::numeric_limits<Cost>::min() && cost < std::numeric_limits<Cost>::max();
   }
   static bool HoldsWeights(std::int64_t lo, std::int64_t hi) {
     return lo >= -weightLimit && hi < weightLimit;
@@ -88,7 +91,7 @@ struct CompactCell {
     packed = static_cast<std::int32_t>((static_cast<std::uint32_t>(packed) & ~0xffu) | state);
   }
 
-  Cost g = 0;
+  Cost g = std::numeric_limits<Cost>::max();
   std::int32_t packed = 0;  // weight << 8 | state
 };
 
@@ -105,7 +108,7 @@ struct WideCell {
   std::uint8_t State() const { return state_; }
   void SetState(std::uint8_t state) { state_ = state; }
 
-  Cost g = 0;
+  Cost g = std::numeric_limits<Cost>::max();
 
  private:
   std::int64_t weight_ = 0;
@@ -305,7 +308,8 @@ class FramedLayout {
   // weight does not fit a C.
   template <class C>
   bool Fill(const Weights& weights, C* out) const {
-    const C frame(0, closedBit);
+    C frame(0, closedBit);
+    frame.g = std::numeric_limits<typename C::Cost>::min();
     WeightSpan span;
     out = std::fill_n(out, stride_, frame);
     for (const auto& column : weights) {
@@ -458,6 +462,7 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
   const CellIndex goal = shape.Contains(p2) ? layout.Index(p2.X, p2.Y) : noCell;
   const std::int64_t startF = cells[start].Weight() + estimate(p1.X, p1.Y, p2);
   if (!C::Holds(startF)) return std::nullopt;
+  cells[start].g = 0;
   t.push(start, 0, static_cast<typename C::Cost>(startF));
 
   while (!t.heap.empty()) {
@@ -471,8 +476,9 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
     // already reached at no higher cost: expanding it changes nothing.
     if (state & closedBit) continue;
     cur.SetState(state | closedBit);
-    const auto [x, y] = layout.At(ci);
     const std::int64_t g = cur.g;
+    cur.g = std::numeric_limits<typename C::Cost>::min();
+    const auto [x, y] = layout.At(ci);
     const int dir = directionOf(state);
     // f is g plus the estimate, but for the start, whose f holds its weight.
     const std::int64_t h = ci == start ? estimate(x, y, p2) : topF - g;
@@ -486,18 +492,16 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const C& next = cells[ni[k]];
-      const std::uint8_t nextState = next.State();
       const std::int64_t turn = k == dir ? 0 : straightFactor;
       tentative[k] = g + next.Weight() + turn + 1;
-      const bool open = (nextState & closedBit) == 0;
-      // Not || : whether a cell is open is as likely as not, and the g of
-      // one that is not lies in the same line anyway.
-      const bool better = ((nextState & countMask) == 0) | (tentative[k] < next.g);
+      // A cost that outgrows the cells is taken too, so that the search
+      // gives up below and starts again with wider ones.
+      const bool better = (tentative[k] < next.g) | !C::Holds(tentative[k]);
       if constexpr (std::is_same_v<Valid, AcceptAll>) {
         // Without a branch per test.
-        take |= static_cast<unsigned>(open & better) << k;
+        take |= static_cast<unsigned>(better) << k;
       } else {
-        if (open && better && valid(nxs[k], nys[k])) take |= 1u << k;
+        if (better && valid(nxs[k], nys[k])) take |= 1u << k;
       }
     }
     // Each push changes only its own cell, so the neighbours may all be
