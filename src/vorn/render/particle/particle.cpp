@@ -4,20 +4,29 @@
 
 namespace vorn::render::particle {
 
-BaseParticle::BaseParticle(std::weak_ptr<Source> src, physics::Vector pos, physics::Vector vel,
-                           double life, std::int64_t pID)
+BaseParticle::BaseParticle(std::weak_ptr<Source> src, std::shared_ptr<ParticleState> st,
+                           physics::Vector pos, physics::Vector vel, double life, std::int64_t pID)
     : LayeredPoint(std::move(pos), 0),
-      Life(life),
+      Life(st->Life),
+      state_(std::move(st)),
       src_(std::move(src)),
       vel_(std::move(vel)),
       totalLife_(life),
-      pID_(pID) {}
+      pID_(pID) {
+  Life.store(life, std::memory_order_relaxed);
+}
+
+BaseParticle::BaseParticle(std::weak_ptr<Source> src, physics::Vector pos, physics::Vector vel,
+                           double life, std::int64_t pID)
+    : BaseParticle(std::move(src), std::make_shared<ParticleState>(), std::move(pos),
+                   std::move(vel), life, pID) {}
 
 BaseParticle::BaseParticle(const BaseParticle& o)
     : Renderable(o),
       Particle(o),
       LayeredPoint(o),
-      Life(o.Life.load()),
+      Life(o.state_->Life),
+      state_(o.state_),
       src_(o.src_),
       vel_(o.vel_),
       totalLife_(o.totalLife_),

@@ -102,17 +102,26 @@ void decay(physics::Vector& vel, double factor, bool xAxis) {
   vel.SetPos(vx, vy);
 }
 
-// A new particle's position and velocity cells, made in one allocation: the
-// frame reads and writes all four for every particle, so they share a cache
-// line instead of lying in four places on the heap.
-struct particleCells {
-  std::atomic<double> px, py, vx, vy;
+// A new particle's state holding its position, velocity and life, and
+// vectors over its cells: the frame reads and writes them all for every
+// particle, and the draw reads them, so they share one cache line.
+struct newState {
+  std::shared_ptr<ParticleState> st;
+  physics::Vector pos;
+  physics::Vector vel;
 };
 
-std::pair<physics::Vector, physics::Vector> newCells(double px, double py, double vx, double vy) {
-  auto c = std::make_shared<particleCells>(px, py, vx, vy);
-  const auto cell = [&c](std::atomic<double>& a) { return physics::Cell(c, &a); };
-  return {physics::Vector(cell(c->px), cell(c->py)), physics::Vector(cell(c->vx), cell(c->vy))};
+newState makeState(double px, double py, double vx, double vy, double life) {
+  auto st = std::make_shared<ParticleState>();
+  st->PX.store(px, std::memory_order_relaxed);
+  st->PY.store(py, std::memory_order_relaxed);
+  st->VX.store(vx, std::memory_order_relaxed);
+  st->VY.store(vy, std::memory_order_relaxed);
+  st->Life.store(life, std::memory_order_relaxed);
+  const auto cell = [&st](std::atomic<double>& a) { return physics::Cell(st, &a); };
+  physics::Vector pos(cell(st->PX), cell(st->PY));
+  physics::Vector vel(cell(st->VX), cell(st->VY));
+  return {std::move(st), std::move(pos), std::move(vel)};
 }
 
 // How many slots ahead of the particle it works on the frame asks for a
@@ -123,16 +132,16 @@ std::pair<physics::Vector, physics::Vector> newCells(double px, double py, doubl
 constexpr std::int64_t prefetchDistance = 16;
 
 // The lines the frame reads and writes for a particle: its base record
-// (life, velocity handles, position slot, layer), its position vector and
-// the block of its cells. (g++ drops every prefetch of a loop that asks for
-// more than four lines at a time.)
+// (velocity handles, position slot), its position vector and its state.
+// (g++ drops every prefetch of a loop that asks for more than four lines at
+// a time.)
 template <class Slot>
 void prefetch(const Slot& st) {
   const auto* b = reinterpret_cast<const char*>(st.b);
-  __builtin_prefetch(b, 1);
-  __builtin_prefetch(b + 64, 1);
+  __builtin_prefetch(b);
+  __builtin_prefetch(b + 64);
   __builtin_prefetch(st.pos.get());
-  __builtin_prefetch(st.cells, 1);
+  __builtin_prefetch(st.state, 1);
 }
 
 // Uniform in [-s, s).
@@ -285,15 +294,15 @@ BaseParticle Source::prepare(const BaseGenerator& s, std::int64_t pID) {
   const double life = s.LifeSpan->Poll();
   const double xo = fromSpread(s.Spread.X());
   const double yo = fromSpread(s.Spread.Y());
-  auto [pos, vel] =
-      newCells(s.Position.X() + xo, s.Position.Y() + yo, -std::cos(a) * v, -std::sin(a) * v);
-  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()), std::move(pos),
-                      std::move(vel), life, pID);
+  auto [st, pos, vel] =
+      makeState(s.Position.X() + xo, s.Position.Y() + yo, -std::cos(a) * v, -std::sin(a) * v, life);
+  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()), std::move(st),
+                      std::move(pos), std::move(vel), life, pID);
 }
 
 void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s) {
   BaseParticle& b = p->GetBaseParticle();
-  slotState st{p.get(), &b, b.vec(), b.vel_.Xp().get()};
+  slotState st{p.get(), &b, b.vec(), b.state_.get()};
   p->SetLayer(s.LayerFunc(*st.pos));
   if (slot < static_cast<std::int64_t>(slots_.size())) {
     slots_[static_cast<std::size_t>(slot)] = std::move(st);

@@ -127,8 +127,8 @@ class Source : public event::Entity {
     Particle* p;
     BaseParticle* b;
     std::shared_ptr<physics::Vector> pos;
-    // The velocity's x cell, whose block usually holds the position cells too.
-    const void* cells;
+    // The particle's state: its life, layer and usually its cells.
+    const ParticleState* state;
   };
 
   void place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s);
