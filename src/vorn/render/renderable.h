@@ -160,6 +160,9 @@ class LayeredPoint : public virtual Renderable {
     if (!replaced_.load(std::memory_order_acquire)) return v == &vec0_;
     return vec_.With([v](const physics::Vector& cur) { return &cur == v; });
   }
+  // Where the flag that vecIs reads first lies, for a caller that fetches
+  // the memory of many renderables ahead of its use.
+  const void* vecFlag() const { return &replaced_; }
 
  private:
   // Calls f with the current position vector.
