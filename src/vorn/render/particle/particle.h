@@ -74,6 +74,9 @@ struct alignas(64) ParticleState {
   std::atomic<std::int64_t> Layer{0};
 };
 
+// A new state at 0, on a line of its own.
+std::shared_ptr<ParticleState> NewParticleState();
+
 // The state every particle kind wraps. It draws nothing and is 0 by 0.
 class BaseParticle : public LayeredPoint, public virtual Particle {
  public:
@@ -107,10 +110,11 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   physics::Vector GetPos() const override { return Vec(); }
   std::pair<double, double> GetCorner() const override { return {GetX(), GetY()}; }
   std::string String() const override { return "BaseParticle"; }
-  // The layer lives in the state, beside the cells the frame writes.
-  std::int64_t GetLayer() const override { return state_->Layer.load(std::memory_order_relaxed); }
-  void SetLayer(std::int64_t l) override { state_->Layer.store(l, std::memory_order_relaxed); }
-  void UnDraw() override { SetLayer(UndrawnLayer); }
+  // The layer lives in the state, beside the cells the frame writes, and the
+  // frame sets it there directly: kinds keep these as they are.
+  std::int64_t GetLayer() const final { return state_->Layer.load(std::memory_order_relaxed); }
+  void SetLayer(std::int64_t l) final { state_->Layer.store(l, std::memory_order_relaxed); }
+  void UnDraw() final { SetLayer(UndrawnLayer); }
 
  private:
   // The frame moves the particle through its cells without copying handles.

@@ -112,7 +112,7 @@ struct newState {
 };
 
 newState makeState(double px, double py, double vx, double vy, double life) {
-  auto st = std::make_shared<ParticleState>();
+  auto st = NewParticleState();
   st->PX.store(px, std::memory_order_relaxed);
   st->PY.store(py, std::memory_order_relaxed);
   st->VX.store(vx, std::memory_order_relaxed);
