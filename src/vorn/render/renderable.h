@@ -53,6 +53,11 @@ class Renderable : public physics::Attachable {
   virtual std::string String() const = 0;
   // Marks the renderable undrawn (UndrawnLayer).
   virtual void UnDraw() = 0;
+  // Where the state that game tasks change every frame lies when it is kept
+  // apart from the renderable (a particle's layer and position), or null:
+  // a draw asks for that memory ahead of its use, since the line was last
+  // written on another core.
+  virtual const void* HotState() const { return nullptr; }
 };
 
 // A renderable whose picture can be copied and changed by modifications.

@@ -115,6 +115,7 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   std::int64_t GetLayer() const final { return state_->Layer.load(std::memory_order_relaxed); }
   void SetLayer(std::int64_t l) final { state_->Layer.store(l, std::memory_order_relaxed); }
   void UnDraw() final { SetLayer(UndrawnLayer); }
+  const void* HotState() const override { return state_.get(); }
 
  private:
   // The frame moves the particle through its cells without copying handles.
