@@ -122,11 +122,15 @@ void cullDraw(Renderable& r, Image& world, alg::intgeom::Point view, std::int64_
   }
 }
 
-// Asks for the first two cache lines of a renderable a few items ahead of
-// its use: items lie all over memory, and a draw goes through thousands.
+// Asks for the first three cache lines of a renderable a few items ahead of
+// its use: items lie all over memory, and a draw goes through thousands. A
+// position-and-layer record fills most of two lines, and a renderable's own
+// fields (those a particle's layer is read through, say) follow it.
 void prefetchItem(const Renderable* r) {
-  __builtin_prefetch(r);
-  __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
+  const auto* c = reinterpret_cast<const char*>(r);
+  __builtin_prefetch(c);
+  __builtin_prefetch(c + 64);
+  __builtin_prefetch(c + 128);
 }
 
 bool undrawn(const RPtr& r) {
@@ -172,8 +176,13 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
   constexpr std::size_t kAhead = 8;
   layers_.resize(n);
   std::int64_t lo = 0, hi = 0;
+  // The first read of each item's layer: the item's own lines are asked for
+  // first, then, once they have come, the state they point to.
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) prefetchItem(rs_[i + kAhead].get());
+    if (i + 2 * kAhead < n) prefetchItem(rs_[i + 2 * kAhead].get());
+    if (i + kAhead < n) {
+      if (const void* hot = rs_[i + kAhead]->HotState()) __builtin_prefetch(hot);
+    }
     const std::int64_t l = rs_[i]->GetLayer();
     layers_[i] = l;
     lo = i == 0 ? l : std::min(lo, l);

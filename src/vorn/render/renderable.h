@@ -53,6 +53,11 @@ class Renderable : public physics::Attachable {
   virtual std::string String() const = 0;
   // Marks the renderable undrawn (UndrawnLayer).
   virtual void UnDraw() = 0;
+  // Where the state that game tasks change every frame lies when it is kept
+  // apart from the renderable (a particle's layer and position), or null:
+  // a draw asks for that memory ahead of its use, since the line was last
+  // written on another core.
+  virtual const void* HotState() const { return nullptr; }
 };
 
 // A renderable whose picture can be copied and changed by modifications.
@@ -160,6 +165,9 @@ class LayeredPoint : public virtual Renderable {
     if (!replaced_.load(std::memory_order_acquire)) return v == &vec0_;
     return vec_.With([v](const physics::Vector& cur) { return &cur == v; });
   }
+  // Where the flag that vecIs reads first lies, for a caller that fetches
+  // the memory of many renderables ahead of its use.
+  const void* vecFlag() const { return &replaced_; }
 
  private:
   // Calls f with the current position vector.

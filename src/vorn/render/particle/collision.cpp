@@ -46,7 +46,12 @@ void CollisionGenerator::SetHitMap(collision::OnHitMap m) {
 CollisionParticle::CollisionParticle(std::shared_ptr<Particle> inner, collision::SpacePtr s,
                                      double w, double h,
                                      std::shared_ptr<const collision::OnHitMap> hits)
-    : inner_(std::move(inner)), space_(std::move(s)), w_(w), h_(h), hits_(std::move(hits)) {}
+    : inner_(std::move(inner)),
+      space_(std::move(s)),
+      w_(w),
+      h_(h),
+      hits_(std::move(hits)),
+      hot_(inner_->HotState()) {}
 
 void CollisionParticle::Cycle(Generator& gen) {
   const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);

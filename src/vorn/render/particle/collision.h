@@ -112,6 +112,8 @@ class CollisionParticle : public Particle {
   void ShiftX(double dx) override { inner_->ShiftX(dx); }
   void ShiftY(double dy) override { inner_->ShiftY(dy); }
   void UnDraw() override { inner_->UnDraw(); }
+  // The wrapped particle's, kept here so that asking reads no further.
+  const void* HotState() const override { return hot_; }
 
  private:
   const std::shared_ptr<Particle> inner_;
@@ -121,6 +123,7 @@ class CollisionParticle : public Particle {
   const double w_;
   const double h_;
   const std::shared_ptr<const collision::OnHitMap> hits_;
+  const void* const hot_;
 };
 
 }  // namespace vorn::render::particle

@@ -1,23 +1,53 @@
 #include "vorn/render/particle/particle.h"
 
+#include <cstddef>
+#include <new>
+
 #include "vorn/render/particle/source.h"
 
 namespace vorn::render::particle {
 
-BaseParticle::BaseParticle(std::weak_ptr<Source> src, physics::Vector pos, physics::Vector vel,
-                           double life, std::int64_t pID)
+namespace {
+
+// Room for a state on a line of its own wherever the allocation lands. A
+// type aligned to the line would make every allocation an aligned one,
+// which the allocator serves far more slowly; this spends some bytes instead.
+struct stateRoom {
+  alignas(16) std::byte raw[sizeof(ParticleState) + alignof(ParticleState) - 16];
+};
+
+}  // namespace
+
+std::shared_ptr<ParticleState> NewParticleState() {
+  auto room = std::make_shared<stateRoom>();
+  void* at = room->raw;
+  std::size_t space = sizeof(room->raw);
+  at = std::align(alignof(ParticleState), sizeof(ParticleState), at, space);
+  return std::shared_ptr<ParticleState>(std::move(room), new (at) ParticleState);
+}
+
+BaseParticle::BaseParticle(std::weak_ptr<Source> src, std::shared_ptr<ParticleState> st,
+                           physics::Vector pos, physics::Vector vel, double life, std::int64_t pID)
     : LayeredPoint(std::move(pos), 0),
-      Life(life),
+      Life(st->Life),
+      state_(std::move(st)),
       src_(std::move(src)),
       vel_(std::move(vel)),
       totalLife_(life),
-      pID_(pID) {}
+      pID_(pID) {
+  Life.store(life, std::memory_order_relaxed);
+}
+
+BaseParticle::BaseParticle(std::weak_ptr<Source> src, physics::Vector pos, physics::Vector vel,
+                           double life, std::int64_t pID)
+    : BaseParticle(std::move(src), NewParticleState(), std::move(pos), std::move(vel), life, pID) {}
 
 BaseParticle::BaseParticle(const BaseParticle& o)
     : Renderable(o),
       Particle(o),
       LayeredPoint(o),
-      Life(o.Life.load()),
+      Life(o.state_->Life),
+      state_(o.state_),
       src_(o.src_),
       vel_(o.vel_),
       totalLife_(o.totalLife_),

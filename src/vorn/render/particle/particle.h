@@ -14,7 +14,9 @@
 // Particles are read by the draw task, changed by their source's frame
 // handler and by collision hit handlers on other tasks: every field that
 // changes after a particle is made is atomic (Life, the position and velocity
-// cells, the layer).
+// cells, the layer). Those fields lie together in one ParticleState, so a
+// frame's changes to a particle reach the draw task as one cache line while
+// the rest of the particle stays unchanged after it is made.
 #pragma once
 
 #include <atomic>
@@ -63,6 +65,18 @@ class Particle : public virtual Renderable {
 inline constexpr double EndingLife = -500;
 inline constexpr double FreeLife = -1000;
 
+// What a particle's frame changes, in one cache line of its own: its life, its
+// layer and, for a source's particles, the cells of its position and
+// velocity.
+struct alignas(64) ParticleState {
+  std::atomic<double> PX{0}, PY{0}, VX{0}, VY{0};
+  std::atomic<double> Life{0};
+  std::atomic<std::int64_t> Layer{0};
+};
+
+// A new state at 0, on a line of its own.
+std::shared_ptr<ParticleState> NewParticleState();
+
 // The state every particle kind wraps. It draws nothing and is 0 by 0.
 class BaseParticle : public LayeredPoint, public virtual Particle {
  public:
@@ -70,15 +84,17 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   // life both life.
   BaseParticle(std::weak_ptr<Source> src, physics::Vector pos, physics::Vector vel, double life,
                std::int64_t pID);
-  // Shares the position storage and velocity cells; copies the lives.
+  // The same particle's state seen through a new record: shares the
+  // position storage, velocity cells, life and layer (a kind wraps a
+  // prepared base particle this way).
   BaseParticle(const BaseParticle& o);
 
   // The owning source (gone once the source ended and was released).
   std::shared_ptr<Source> Src() const { return src_.lock(); }
   // The velocity; changes go to its cells, which the frame handler reads.
   physics::Vector Vel() const { return vel_; }
-  // Frames left (see EndingLife and FreeLife).
-  std::atomic<double> Life;
+  // Frames left (see EndingLife and FreeLife), kept in the state.
+  std::atomic<double>& Life;
   // The life the particle started with.
   double TotalLife() const { return totalLife_; }
   // Slot index + 2048 x the source's block index.
@@ -94,11 +110,23 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   physics::Vector GetPos() const override { return Vec(); }
   std::pair<double, double> GetCorner() const override { return {GetX(), GetY()}; }
   std::string String() const override { return "BaseParticle"; }
+  // The layer lives in the state, beside the cells the frame writes, and the
+  // frame sets it there directly: kinds keep these as they are.
+  std::int64_t GetLayer() const final { return state_->Layer.load(std::memory_order_relaxed); }
+  void SetLayer(std::int64_t l) final { state_->Layer.store(l, std::memory_order_relaxed); }
+  void UnDraw() final { SetLayer(UndrawnLayer); }
+  const void* HotState() const override { return state_.get(); }
 
  private:
   // The frame moves the particle through its cells without copying handles.
   friend class Source;
 
+  // Over the state st; a source's particles move through st's own cells.
+  BaseParticle(std::weak_ptr<Source> src, std::shared_ptr<ParticleState> st, physics::Vector pos,
+               physics::Vector vel, double life, std::int64_t pID);
+
+  // Never reassigned; shared with copies.
+  const std::shared_ptr<ParticleState> state_;
   const std::weak_ptr<Source> src_;
   // Never reassigned; the frame changes its cells in place.
   physics::Vector vel_;

@@ -102,17 +102,26 @@ void decay(physics::Vector& vel, double factor, bool xAxis) {
   vel.SetPos(vx, vy);
 }
 
-// A new particle's position and velocity cells, made in one allocation: the
-// frame reads and writes all four for every particle, so they share a cache
-// line instead of lying in four places on the heap.
-struct particleCells {
-  std::atomic<double> px, py, vx, vy;
+// A new particle's state holding its position, velocity and life, and
+// vectors over its cells: the frame reads and writes them all for every
+// particle, and the draw reads them, so they share one cache line.
+struct newState {
+  std::shared_ptr<ParticleState> st;
+  physics::Vector pos;
+  physics::Vector vel;
 };
 
-std::pair<physics::Vector, physics::Vector> newCells(double px, double py, double vx, double vy) {
-  auto c = std::make_shared<particleCells>(px, py, vx, vy);
-  const auto cell = [&c](std::atomic<double>& a) { return physics::Cell(c, &a); };
-  return {physics::Vector(cell(c->px), cell(c->py)), physics::Vector(cell(c->vx), cell(c->vy))};
+newState makeState(double px, double py, double vx, double vy, double life) {
+  auto st = NewParticleState();
+  st->PX.store(px, std::memory_order_relaxed);
+  st->PY.store(py, std::memory_order_relaxed);
+  st->VX.store(vx, std::memory_order_relaxed);
+  st->VY.store(vy, std::memory_order_relaxed);
+  st->Life.store(life, std::memory_order_relaxed);
+  const auto cell = [&st](std::atomic<double>& a) { return physics::Cell(st, &a); };
+  physics::Vector pos(cell(st->PX), cell(st->PY));
+  physics::Vector vel(cell(st->VX), cell(st->VY));
+  return {std::move(st), std::move(pos), std::move(vel)};
 }
 
 // How many slots ahead of the particle it works on the frame asks for a
@@ -122,17 +131,29 @@ std::pair<physics::Vector, physics::Vector> newCells(double px, double py, doubl
 // itself, so without asking each particle would wait for its memory in turn.
 constexpr std::int64_t prefetchDistance = 16;
 
-// The lines the frame reads and writes for a particle: its base record
-// (life, velocity handles, position slot, layer), its position vector and
-// the block of its cells. (g++ drops every prefetch of a loop that asks for
-// more than four lines at a time.)
+// Asks for a line the frame will change: the draw task has read the state
+// since the last frame, and an atomic update of a line that this core holds
+// only for reading waits for the other core to let go of it, stalling the
+// updates after it. __builtin_prefetch's write hint gives a plain prefetch
+// unless the whole build targets processors with prefetchw, which the
+// processor treats as a hint (a no-op where it is not known).
+inline void prefetchForWrite(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
+// The lines the frame reads and writes for a particle: its state, the line
+// of its base record that tells whether its position vector was replaced,
+// and the particle's own table pointer for its cycle. (g++ drops every
+// prefetch of a loop that asks for more than four lines at a time.)
 template <class Slot>
 void prefetch(const Slot& st) {
-  const auto* b = reinterpret_cast<const char*>(st.b);
-  __builtin_prefetch(b, 1);
-  __builtin_prefetch(b + 64, 1);
-  __builtin_prefetch(st.pos.get());
-  __builtin_prefetch(st.cells, 1);
+  prefetchForWrite(st.state);
+  __builtin_prefetch(st.flag);
+  __builtin_prefetch(st.p);
 }
 
 // Uniform in [-s, s).
@@ -249,14 +270,16 @@ bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
     slotState& st = slots_[static_cast<std::size_t>(i)];
     Particle* const p = st.p;
     BaseParticle& b = *st.b;
-    const double life = b.Life.load();
+    ParticleState& state = *st.state;
+    const double life = state.Life.load();
     if (life == FreeLife) continue;
     occupied = true;
     if (life > 0) {
-      b.Life.fetch_sub(1);
-      // The vectors are used in place: copying their handles would cost two
-      // reference-count updates per cell, per particle, per frame.
-      physics::Vector& vel = b.vel_;
+      state.Life.fetch_sub(1);
+      // The slot's copies of the vectors are used in place: they share the
+      // particle's cells and offsets, and reading them leaves the particle's
+      // own lines alone.
+      physics::Vector& vel = st.vel;
       if (s.Rotation) vel.Rotate(s.Rotation->Poll());
       if (fx != 0) decay(vel, fx, true);
       if (fy != 0) decay(vel, fy, false);
@@ -265,15 +288,18 @@ bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
       const auto [gx, gy] = s.Gravity.GetPos();
       const auto [vx, vy] = vel.GetPos();
       if (!addKeeps(vx, gx) || !addKeeps(vy, gy)) vel.Add(s.Gravity);
-      if (!b.vecIs(st.pos.get())) st.pos = b.vec();  // SetVec gave it another
-      st.pos->Add(vel);
-      b.SetLayer(s.LayerFunc(*st.pos));
+      if (!b.vecIs(st.pos.get())) {  // SetVec gave it another
+        st.pos = b.vec();
+        st.at = *st.pos;
+      }
+      st.at.Add(vel);
+      state.Layer.store(s.LayerFunc(st.at), std::memory_order_relaxed);
       p->Cycle(gen);
       continue;
     }
     p->UnDraw();
     if (s.EndFunc && life > EndingLife) s.EndFunc(*p);
-    b.Life.store(FreeLife);
+    state.Life.store(FreeLife);
     recycled_.push_back(i);
   }
   return occupied;
@@ -285,15 +311,16 @@ BaseParticle Source::prepare(const BaseGenerator& s, std::int64_t pID) {
   const double life = s.LifeSpan->Poll();
   const double xo = fromSpread(s.Spread.X());
   const double yo = fromSpread(s.Spread.Y());
-  auto [pos, vel] =
-      newCells(s.Position.X() + xo, s.Position.Y() + yo, -std::cos(a) * v, -std::sin(a) * v);
-  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()), std::move(pos),
-                      std::move(vel), life, pID);
+  auto [st, pos, vel] =
+      makeState(s.Position.X() + xo, s.Position.Y() + yo, -std::cos(a) * v, -std::sin(a) * v, life);
+  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()), std::move(st),
+                      std::move(pos), std::move(vel), life, pID);
 }
 
 void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s) {
   BaseParticle& b = p->GetBaseParticle();
-  slotState st{p.get(), &b, b.vec(), b.vel_.Xp().get()};
+  auto pos = b.vec();
+  slotState st{p.get(), &b, b.state_.get(), b.vecFlag(), pos, *pos, b.vel_};
   p->SetLayer(s.LayerFunc(*st.pos));
   if (slot < static_cast<std::int64_t>(slots_.size())) {
     slots_[static_cast<std::size_t>(slot)] = std::move(st);

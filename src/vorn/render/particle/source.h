@@ -118,17 +118,22 @@ class Source : public event::Entity {
   void addParticles(const BaseGenerator& s, Generator& gen);
   BaseParticle prepare(const BaseGenerator& s, std::int64_t pID);
 
-  // Per taken slot: the particle, its base record, its position vector as
-  // last seen and where its cells lie. The frame walks the slots through
-  // these; keeping the vector saves a reference-count update per particle
-  // and frame, on a line the draw task reads, and the addresses let the frame
-  // fetch the memory of the particles ahead of the one it works on.
+  // Per taken slot: the particle, its base record, its state, its position
+  // vector as last seen, and copies of that vector and of the velocity over
+  // the same cells and offsets. The frame walks the slots through these:
+  // working on the copies saves a reference-count update per particle and
+  // frame and leaves the particle's own lines, which the draw task reads,
+  // unwritten and mostly unread; the addresses let the frame fetch the
+  // memory of the particles ahead of the one it works on.
   struct slotState {
     Particle* p;
     BaseParticle* b;
+    ParticleState* state;
+    // Where the base record's vecIs looks first.
+    const void* flag;
     std::shared_ptr<physics::Vector> pos;
-    // The velocity's x cell, whose block usually holds the position cells too.
-    const void* cells;
+    physics::Vector at;
+    physics::Vector vel;
   };
 
   void place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "task/signal.h"
 #include "task/spawn.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
@@ -136,6 +137,69 @@ TEST_F(SourceTest, FramesMoveThePositionGivenWithSetVec) {
   frame();
   EXPECT_EQ(p->GetX(), -1);
   EXPECT_EQ(p->GetY(), 0);
+}
+
+// A particle's handles keep working after it ended, its source ended and
+// every owner let go: they follow the frames while it runs and keep the
+// cells they share alive.
+TEST_F(SourceTest, HandlesFollowTheFramesAndOutliveTheSource) {
+  auto src = start(NewColorGenerator({LifeSpan(FloatConstant(3))}));
+  frame();
+  auto p = src->GetParticle(0);
+  ASSERT_NE(p, nullptr);
+  const physics::Vector pos = p->Vec();
+  physics::Vector vel = p->GetBaseParticle().Vel();
+  vel.SetPos(0, 2);
+  frame();
+  EXPECT_EQ(pos.X(), 0);
+  EXPECT_EQ(pos.Y(), 2);
+  EXPECT_EQ(p->GetY(), 2);
+  EXPECT_EQ(p->GetLayer(), 1);
+  runOut(src);
+  EXPECT_EQ(p->GetLayer(), UndrawnLayer);
+  EXPECT_EQ(p->GetBaseParticle().Life.load(), FreeLife);
+  const double y = p->GetY();
+  EXPECT_EQ(pos.Y(), y);
+  src.reset();
+  p.reset();
+  PreDraw();
+  Image screen(8, 8);
+  GlobalDrawStack()->Draw(screen, {0, 0}, 8, 8);  // drops the undrawn particles
+  vel.SetPos(5, 6);
+  EXPECT_EQ(vel.Y(), 6);
+  EXPECT_EQ(pos.Y(), y);
+}
+
+// Hit handlers and other tasks stop particles (Life := 0) while frames age
+// them: no stop may be undone by a frame's decrement, so every stopped
+// particle ends at the next frame. The window is narrow: several rounds of
+// nearly full sources.
+TEST_F(SourceTest, StopsFromOtherTasksAreNeverLost) {
+  constexpr int kParticles = 2000;
+  for (int round = 0; round < 5; ++round) {
+    auto src = start(NewColorGenerator(
+        {NewPerFrame(FloatConstant(kParticles)), LifeSpan(FloatConstant(100000))}));
+    frame();
+    src->GetGenerator()->ChangeBaseGenerator(
+        [](BaseGenerator& b) { b.NewPerFrame = FloatConstant(0); });
+    std::vector<std::shared_ptr<Particle>> ps;
+    for (int slot = 0; slot < kParticles; ++slot) ps.push_back(src->GetParticle(slot));
+    std::atomic<bool> stopping{true};
+    task::WaitGroup wg;
+    wg.Add(1);
+    task::Spawn([&] {
+      for (const auto& p : ps) p->GetBaseParticle().Life.store(0);
+      stopping.store(false);
+      wg.Done();
+    });
+    while (stopping.load()) frame();
+    wg.Wait();
+    frame();
+    int living = 0;
+    for (const auto& p : ps) living += p->GetLayer() == UndrawnLayer ? 0 : 1;
+    EXPECT_EQ(living, 0) << "round " << round;
+    src->Stop();
+  }
 }
 
 TEST_F(SourceTest, NewPerFrameIsTruncated) {
