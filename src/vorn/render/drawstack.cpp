@@ -176,13 +176,16 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
   constexpr std::size_t kAhead = 8;
   layers_.resize(n);
   std::int64_t lo = 0, hi = 0;
-  // The first read of each item's layer: the item's own lines are asked for
-  // first, then, once they have come, the state they point to.
+  // The first read of each item's layer. The state that game tasks change
+  // (a particle's layer and position) was last written on another core: all
+  // of it is asked for in one pass before any is read, so that the transfers
+  // overlap instead of waiting one after another; the items' own lines are
+  // asked for just before they are needed to find it.
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) prefetchItem(rs_[i + 2 * kAhead].get());
-    if (i + kAhead < n) {
-      if (const void* hot = rs_[i + kAhead]->HotState()) __builtin_prefetch(hot);
-    }
+    if (i + kAhead < n) prefetchItem(rs_[i + kAhead].get());
+    if (const void* hot = rs_[i]->HotState()) __builtin_prefetch(hot);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
     const std::int64_t l = rs_[i]->GetLayer();
     layers_[i] = l;
     lo = i == 0 ? l : std::min(lo, l);
