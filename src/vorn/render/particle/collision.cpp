@@ -51,7 +51,7 @@ CollisionParticle::CollisionParticle(std::shared_ptr<Particle> inner, collision:
       w_(w),
       h_(h),
       hits_(std::move(hits)),
-      hot_(inner_->HotState()) {}
+      state_(inner_->GetBaseParticle().State()) {}
 
 void CollisionParticle::Cycle(Generator& gen) {
   const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);

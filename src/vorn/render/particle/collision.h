@@ -104,7 +104,9 @@ class CollisionParticle : public Particle {
   }
   physics::Vector Detach() const override { return inner_->Detach(); }
   physics::Vector Vec() const override { return inner_->Vec(); }
-  std::int64_t GetLayer() const override { return inner_->GetLayer(); }
+  // Read from the wrapped particle's state directly: draws read every
+  // particle's layer each frame.
+  std::int64_t GetLayer() const override { return state_.Layer.load(std::memory_order_relaxed); }
   double GetX() const override { return inner_->GetX(); }
   double GetY() const override { return inner_->GetY(); }
   void SetLayer(std::int64_t l) override { inner_->SetLayer(l); }
@@ -113,7 +115,7 @@ class CollisionParticle : public Particle {
   void ShiftY(double dy) override { inner_->ShiftY(dy); }
   void UnDraw() override { inner_->UnDraw(); }
   // The wrapped particle's, kept here so that asking reads no further.
-  const void* HotState() const override { return hot_; }
+  const void* HotState() const override { return &state_; }
 
  private:
   const std::shared_ptr<Particle> inner_;
@@ -123,7 +125,7 @@ class CollisionParticle : public Particle {
   const double w_;
   const double h_;
   const std::shared_ptr<const collision::OnHitMap> hits_;
-  const void* const hot_;
+  ParticleState& state_;  // the wrapped particle's
 };
 
 }  // namespace vorn::render::particle

@@ -116,6 +116,8 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   void SetLayer(std::int64_t l) final { state_->Layer.store(l, std::memory_order_relaxed); }
   void UnDraw() final { SetLayer(UndrawnLayer); }
   const void* HotState() const override { return state_.get(); }
+  // The state itself, shared by every record of this particle.
+  ParticleState& State() const { return *state_; }
 
  private:
   // The frame moves the particle through its cells without copying handles.
