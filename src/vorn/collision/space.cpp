@@ -33,7 +33,9 @@ std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, doubl
 
 void Space::Relocate(double x, double y, double w, double h) {
   const kestrum::Rect next = box(x, y, w, h);
-  if (const auto cur = Location(); cur && sameBox(*cur, next)) return;
+  // Compared under the slot's lock, without taking a reference: collision
+  // particles relocate their spaces every frame.
+  if (location_.With([&](const kestrum::Rect& cur) { return sameBox(cur, next); })) return;
   SetLocation(std::make_shared<const kestrum::Rect>(next));
 }
 
