@@ -115,6 +115,19 @@ inline void store4(std::uint8_t* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// fill4's inv and s255 for the pixel word.
+struct fillColour {
+  __m128i inv, s255;
+};
+
+inline fillColour fillColourOf(std::uint32_t word) {
+  const __m128i s16 =
+      _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(word)), _mm_setzero_si128());
+  return {
+      _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF)),
+      _mm_sub_epi16(_mm_slli_epi16(s16, 8), s16)};
+}
+
 // The last k (1 to 3) pixels at p as a block of four, the rest zero.
 inline __m128i loadTail(const std::uint8_t* p, std::int64_t k) {
   std::uint32_t last;
@@ -131,6 +144,13 @@ inline void storeTail(std::uint8_t* p, __m128i v, std::int64_t k) {
   const auto last =
       static_cast<std::uint32_t>(_mm_cvtsi128_si32(k == 1 ? v : _mm_srli_si128(v, 8)));
   std::memcpy(p + (k - 1) * 4, &last, 4);
+}
+
+// One colour over the n pixels at d, four at a time and then the rest.
+inline void fillFours(std::uint8_t* d, std::int64_t n, const fillColour& c) {
+  std::int64_t i = 0;
+  for (; i + 4 <= n; i += 4, d += 16) store4(d, fill4(load4(d), c.inv, c.s255));
+  if (const std::int64_t k = n - i; k > 0) storeTail(d, fill4(loadTail(d, k), c.inv, c.s255), k);
 }
 
 #if defined(__x86_64__)
@@ -176,7 +196,6 @@ __attribute__((target("avx2"))) std::int64_t overRow8(std::uint8_t* d, const std
   return i;
 }
 
-// inv and s255 as for fill4.
 // One colour over the eight pixels at d: inv8 and s8 as inv and s255 of
 // fill4, in both halves.
 __attribute__((target("avx2"))) inline void fill8(std::uint8_t* d, __m256i inv8, __m256i s8) {
@@ -189,33 +208,23 @@ __attribute__((target("avx2"))) inline void fill8(std::uint8_t* d, __m256i inv8,
                                           overDivide8(_mm256_adds_epu16(hi, s8))));
 }
 
-// OverFillRuns of a translucent pixel, inv and s255 as for fill4.
-__attribute__((target("avx2"))) void fillRuns8(std::uint8_t* corner, std::int64_t stride,
-                                               std::span<const PixelRun> runs, __m128i inv,
-                                               __m128i s255) {
-  const __m256i inv8 = _mm256_broadcastsi128_si256(inv);
-  const __m256i s8 = _mm256_broadcastsi128_si256(s255);
-  for (const PixelRun& r : runs) {
-    std::uint8_t* d = corner + r.Y * stride + r.X * 4;
-    std::int64_t i = 0;
-    for (; i + 8 <= r.N; i += 8, d += 32) fill8(d, inv8, s8);
-    if (i + 4 <= r.N) {
-      store4(d, fill4(load4(d), inv, s255));
-      i += 4;
-      d += 16;
-    }
-    if (const std::int64_t k = r.N - i; k > 0) storeTail(d, fill4(loadTail(d, k), inv, s255), k);
-  }
-}
-
-__attribute__((target("avx2"))) std::int64_t fillRow8(std::uint8_t* d, __m128i inv, __m128i s255,
-                                                      std::int64_t n) {
-  const __m256i inv8 = _mm256_broadcastsi128_si256(inv);
-  const __m256i s8 = _mm256_broadcastsi128_si256(s255);
+// One colour over the n pixels at d, eight at a time and then the rest.
+__attribute__((target("avx2"))) inline void fillEights(std::uint8_t* d, std::int64_t n,
+                                                       const fillColour& c) {
+  const __m256i inv8 = _mm256_broadcastsi128_si256(c.inv);
+  const __m256i s8 = _mm256_broadcastsi128_si256(c.s255);
   std::int64_t i = 0;
   for (; i + 8 <= n; i += 8, d += 32) fill8(d, inv8, s8);
-  return i;
+  fillFours(d, n - i, c);
 }
+
+// OverFillRuns of a translucent colour, all runs in one call.
+__attribute__((target("avx2"))) void fillRuns8(std::uint8_t* corner, std::int64_t stride,
+                                               std::span<const PixelRun> runs,
+                                               const fillColour& c) {
+  for (const PixelRun& r : runs) fillEights(corner + r.Y * stride + r.X * 4, r.N, c);
+}
+
 #endif
 #else
 inline std::uint8_t overByte(std::uint32_t d, std::uint32_t s, std::uint32_t sa) {
@@ -278,18 +287,14 @@ void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n
     for (; i < n; ++i, d += 4) std::memcpy(d, px.data(), 4);
     return;
   }
-  const __m128i s16 = _mm_unpacklo_epi8(sv, _mm_setzero_si128());
-  const __m128i inv =
-      _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
-  const __m128i s255 = _mm_sub_epi16(_mm_slli_epi16(s16, 8), s16);
+  const fillColour c = fillColourOf(word);
 #if defined(VORN_HAS_AVX2_PATH)
   if (hasAvx2) {
-    i = fillRow8(d, inv, s255, n);
-    d += i * 4;
+    fillEights(d, n, c);
+    return;
   }
 #endif
-  for (; i + 4 <= n; i += 4, d += 16) store4(d, fill4(load4(d), inv, s255));
-  if (const std::int64_t k = n - i; k > 0) storeTail(d, fill4(loadTail(d, k), inv, s255), k);
+  fillFours(d, n, c);
 #else
   for (std::int64_t i = 0; i < n; ++i, d += 4) overPixel(d, px.data());
 #endif
@@ -302,11 +307,7 @@ void OverFillRuns(std::uint8_t* corner, std::int64_t stride, std::span<const Pix
     std::uint32_t word;
     std::memcpy(&word, px.data(), 4);
     if (word == 0) return;
-    const __m128i s16 =
-        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(word)), _mm_setzero_si128());
-    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255),
-                                      _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
-    fillRuns8(corner, stride, runs, inv, _mm_sub_epi16(_mm_slli_epi16(s16, 8), s16));
+    fillRuns8(corner, stride, runs, fillColourOf(word));
     return;
   }
 #endif
