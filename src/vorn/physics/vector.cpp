@@ -92,16 +92,15 @@ Vector& Vector::Normalize() {
   return *this;
 }
 
-void Vector::addOne(const Vector& v) {
-  const auto [vx, vy] = v.GetPos();
-  x->fetch_add(vx, std::memory_order_relaxed);
-  y->fetch_add(vy, std::memory_order_relaxed);
-}
-
-void Vector::addSnap(const Vector& v) {
-  const auto [vx, vy] = v.GetPos();
-  update(x, [vx](double c) { return snapValue(c + vx); });
-  update(y, [vy](double c) { return snapValue(c + vy); });
+void Vector::addAll(std::span<const std::pair<double, double>> addends) {
+  update(x, [addends](double c) {
+    for (const auto& a : addends) c += a.first;
+    return snapValue(c);
+  });
+  update(y, [addends](double c) {
+    for (const auto& a : addends) c += a.second;
+    return snapValue(c);
+  });
 }
 
 Vector& Vector::scaleBy(double f) {

@@ -19,9 +19,11 @@
 // and y may be seen half done by another task.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <concepts>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace vorn::physics {
@@ -96,15 +98,13 @@ class Vector : public Attachable, public Pushes {
   double Magnitude() const;
   // In place: snaps, then divides by the magnitude unless it is 0.
   Vector& Normalize();
-  // In place: adds each vector's stored x and y, then snaps.
+  // In place: adds each vector's stored x and y, then snaps; each cell
+  // changes in one atomic step, with the addends read beforehand.
   template <std::convertible_to<const Vector&>... Vs>
   Vector& Add(const Vs&... vs) {
-    if constexpr (sizeof...(Vs) == 1) {
-      (addSnap(vs), ...);
-    } else {
-      (addOne(vs), ...);
-      snap();
-    }
+    const std::array<std::pair<double, double>, sizeof...(Vs)> addends{
+        static_cast<const Vector&>(vs).GetPos()...};
+    addAll(addends);
     return *this;
   }
   // In place: multiplies by the product of the factors, then snaps.
@@ -124,9 +124,7 @@ class Vector : public Attachable, public Pushes {
   double Distance(const Vector& w) const;
 
  private:
-  void addOne(const Vector& v);
-  // addOne then snap, one atomic step per cell.
-  void addSnap(const Vector& v);
+  void addAll(std::span<const std::pair<double, double>> addends);
   Vector& scaleBy(double f);
   Vector& rotateBy(double degrees);
   void snap();
