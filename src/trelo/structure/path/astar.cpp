@@ -46,11 +46,11 @@ std::int64_t stepEstimate(std::int64_t h, std::int64_t d2) {
 constexpr std::int64_t modX[4] = {0, -1, 1, 0};
 constexpr std::int64_t modY[4] = {-1, 0, 0, 1};
 
-// A cell's state byte: closed, the direction by which it was last reached
-// (its predecessor is the neighbour in the opposite direction) and the
-// number of its copies in the heap. A cell is pushed at most once by each of
-// its four neighbours, so the count fits in three bits.
-constexpr std::uint8_t closedBit = 0x80;
+// A cell's state byte: the direction by which it was last reached (its
+// predecessor is the neighbour in the opposite direction) and the number of
+// its copies in the heap. A cell is pushed at most once by each of its four
+// neighbours, so the count fits in three bits. Whether it is closed shows in
+// its g (see CompactCell).
 constexpr int dirShift = 4;
 constexpr std::uint8_t dirMask = 0x30;
 constexpr std::uint8_t countMask = 0x07;
@@ -308,8 +308,8 @@ class FramedLayout {
   // weight does not fit a C.
   template <class C>
   bool Fill(const Weights& weights, C* out) const {
-    C frame(0, closedBit);
-    frame.g = std::numeric_limits<typename C::Cost>::min();
+    C frame(0, 0);
+    frame.g = std::numeric_limits<typename C::Cost>::min();  // closed
     WeightSpan span;
     out = std::fill_n(out, stride_, frame);
     for (const auto& column : weights) {
@@ -469,15 +469,15 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
     const auto [topF, tag] = t.heap.pop();
     const auto ci = static_cast<CellIndex>(tag / 4);
     C& cur = cells[ci];
+    constexpr auto closedG = std::numeric_limits<typename C::Cost>::min();
     const std::uint8_t state = cur.State() - 1;
     cur.SetState(state);
     if (ci == goal) return reconstructPath(p1, p2, layout, cells);
     // A closed cell popped again would find every neighbour closed or
     // already reached at no higher cost: expanding it changes nothing.
-    if (state & closedBit) continue;
-    cur.SetState(state | closedBit);
+    if (cur.g == closedG) continue;
     const std::int64_t g = cur.g;
-    cur.g = std::numeric_limits<typename C::Cost>::min();
+    cur.g = closedG;
     const auto [x, y] = layout.At(ci);
     const int dir = directionOf(state);
     // f is g plus the estimate, but for the start, whose f holds its weight.
