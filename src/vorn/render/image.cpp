@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "vorn/render/cpu.h"
+
 namespace vorn::render {
 
 Rect Rect::Intersect(const Rect& o) const {
@@ -153,15 +155,10 @@ inline void fillFours(std::uint8_t* d, std::int64_t n, const fillColour& c) {
   if (const std::int64_t k = n - i; k > 0) storeTail(d, fill4(loadTail(d, k), c.inv, c.s255), k);
 }
 
-#if defined(__x86_64__)
-#define VORN_HAS_AVX2_PATH 1
+#if defined(VORN_HAS_AVX2_PATH)
 // The same arithmetic on eight pixels at a time, for processors that have
 // AVX2. Each loop does the whole blocks of eight and answers how many pixels
 // it did; the rest go through the loops above.
-const bool hasAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
 
 __attribute__((target("avx2"))) inline __m256i overDivide8(__m256i v) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<short>(33025))), 7);

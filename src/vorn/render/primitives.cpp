@@ -16,6 +16,7 @@
 #include "vorn/alg/numeric.h"
 #include "vorn/dlog/dlog.h"
 #include "vorn/render/compound.h"
+#include "vorn/render/cpu.h"
 
 namespace vorn::render {
 
@@ -67,12 +68,7 @@ Color GradientColorAt(Color c1, Color c2, double progress) {
 
 namespace {
 
-#if defined(__x86_64__)
-#define VORN_HAS_AVX2_PATH 1
-const bool hasAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+#if defined(VORN_HAS_AVX2_PATH)
 
 // GradientStorer::Store's whole blocks of four pixels with all four channels
 // of a pixel in one vector; answers how many pixels it did.
