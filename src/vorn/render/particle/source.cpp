@@ -147,8 +147,7 @@ inline void prefetchForWrite(const void* p) {
 
 // The lines the frame reads and writes for a particle: its state, the line
 // of its base record that tells whether its position vector was replaced,
-// and the particle's own table pointer for its cycle. (g++ drops every
-// prefetch of a loop that asks for more than four lines at a time.)
+// and the particle's own table pointer for its cycle.
 template <class Slot>
 void prefetch(const Slot& st) {
   prefetchForWrite(st.state);
