@@ -79,6 +79,7 @@ struct CompactCell {
       : packed(static_cast<std::int32_t>(static_cast<std::uint32_t>(weight) << 8 | state)) {}
 
   // Costs strictly between the two kept for unreached and closed cells.
+  static constexpr bool limited = true;
   static bool Holds(std::int64_t cost) {
     return cost > std::numeric_limits<Cost>::min() && cost < std::numeric_limits<Cost>::max();
   }
@@ -102,6 +103,7 @@ struct WideCell {
   WideCell() = default;
   WideCell(std::int64_t weight, std::uint8_t state) : weight_(weight), state_(state) {}
 
+  static constexpr bool limited = false;
   static bool Holds(std::int64_t) { return true; }
   static bool HoldsWeights(std::int64_t, std::int64_t) { return true; }
   std::int64_t Weight() const { return weight_; }
@@ -304,10 +306,10 @@ class FramedLayout {
     ni[2] = ci + s;
     ni[3] = ci + 1;
   }
-  // Fresh cells holding the weights, closed in the frame; false when a
-  // weight does not fit a C.
+  // Fresh cells holding the weights, closed in the frame; gives the span of
+  // the weights.
   template <class C>
-  bool Fill(const Weights& weights, C* out) const {
+  WeightSpan Fill(const Weights& weights, C* out) const {
     C frame(0, 0);
     frame.g = std::numeric_limits<typename C::Cost>::min();  // closed
     WeightSpan span;
@@ -318,7 +320,7 @@ class FramedLayout {
       out = std::fill_n(out, stride_ - 1 - static_cast<std::int64_t>(column.size()), frame);
     }
     std::fill_n(out, stride_, frame);
-    return C::HoldsWeights(span.lo, span.hi);
+    return span;
   }
 
  private:
@@ -347,10 +349,10 @@ class ShapeLayout {
     ni[3] = y + 1 < colStart[x + 1] - colStart[x] ? ci + 1 : ci;
   }
   template <class C>
-  bool Fill(const Weights& weights, C* out) const {
+  WeightSpan Fill(const Weights& weights, C* out) const {
     WeightSpan span;
     for (const auto& column : weights) out = span.Fill(column, out);
-    return C::HoldsWeights(span.lo, span.hi);
+    return span;
   }
 
  private:
@@ -368,12 +370,13 @@ struct Tables {
   Heap heap;
 
   // Fresh cells holding weights, numbered by layout, and an empty heap;
-  // null when a weight does not fit a C.
+  // null when a weight does not fit a C. Sets span to the weights' span.
   template <class Layout>
-  C* begin(const Layout& layout, const Weights& weights) {
+  C* begin(const Layout& layout, const Weights& weights, WeightSpan& span) {
     const std::size_t n = layout.Size();
     if (cells.size() < n) cells.resize(n);
-    if (!layout.Fill(weights, cells.data())) return nullptr;
+    span = layout.template Fill<C>(weights, cells.data());
+    if (!C::HoldsWeights(span.lo, span.hi)) return nullptr;
     heap.clear(4 * n);
     return cells.data();
   }
@@ -449,15 +452,24 @@ struct AcceptAll {};
 // The search in tables t on weights of the given shape, with the cell test as a template parameter
 // so that the accept-all forms pay no indirect call per neighbour. Gives no answer at all when a
 // cost outgrows the cells' Cost.
-template <class C, class Layout, class Valid>
+template <bool Turns, class C, class Layout, class Valid>
 std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
                                            const GridShape& shape, const Layout& layout, Point p1,
                                            Point p2, std::int64_t straightFactor, bool exact,
                                            const Valid& valid) {
   // Four tags per cell.
   if (layout.Size() > std::numeric_limits<typename C::Tag>::max() / 4) return std::nullopt;
-  C* const cells = t.begin(layout, weights);
+  WeightSpan span;
+  C* const cells = t.begin(layout, weights, span);
   if (cells == nullptr) return std::nullopt;
+  // The cheapest and dearest step: a search in compact cells gives up
+  // before expanding a cell whose g plus a step could leave the cells' Cost.
+  std::int64_t stepLo = 0, stepHi = 0;
+  if constexpr (C::limited) {
+    if (!C::Holds(straightFactor)) return std::nullopt;
+    stepLo = span.lo + std::min<std::int64_t>(straightFactor, 0) + 1;
+    stepHi = span.hi + std::max<std::int64_t>(straightFactor, 0) + 1;
+  }
   const CellIndex start = layout.Index(p1.X, p1.Y);
   const CellIndex goal = shape.Contains(p2) ? layout.Index(p2.X, p2.Y) : noCell;
   const std::int64_t startF = cells[start].Weight() + estimate(p1.X, p1.Y, p2);
@@ -477,6 +489,9 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
     // already reached at no higher cost: expanding it changes nothing.
     if (cur.g == closedG) continue;
     const std::int64_t g = cur.g;
+    // Every neighbour's new cost must fit the cells; the search gives up
+    // otherwise and starts again with wider ones.
+    if (!(C::Holds(g + stepLo) && C::Holds(g + stepHi))) return std::nullopt;
     cur.g = closedG;
     const auto [x, y] = layout.At(ci);
     const int dir = directionOf(state);
@@ -492,11 +507,9 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const C& next = cells[ni[k]];
-      const std::int64_t turn = k == dir ? 0 : straightFactor;
+      const std::int64_t turn = Turns && k != dir ? straightFactor : 0;
       tentative[k] = g + next.Weight() + turn + 1;
-      // A cost that outgrows the cells is taken too, so that the search
-      // gives up below and starts again with wider ones.
-      const bool better = (tentative[k] < next.g) | !C::Holds(tentative[k]);
+      const bool better = tentative[k] < next.g;
       if constexpr (std::is_same_v<Valid, AcceptAll>) {
         // Without a branch per test.
         take |= static_cast<unsigned>(better) << k;
@@ -516,7 +529,7 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
         est = estimate(nxs[k], nys[k], p2);
       }
       const std::int64_t f = tentative[k] + est;
-      if (!C::Holds(tentative[k]) || !C::Holds(f)) return std::nullopt;
+      if (!C::Holds(f)) return std::nullopt;
       cells[ni[k]].g = static_cast<typename C::Cost>(tentative[k]);
       t.push(ni[k], k, static_cast<typename C::Cost>(f));
     }
@@ -540,13 +553,19 @@ std::vector<Point> search(Point p1, Point p2, const Weights& weights, std::int64
     auto near = [](std::int64_t v) { return v > -exactReach && v < exactReach; };
     const bool exact =
         ws->shape.Columns() < exactReach && tallest < exactReach && near(p2.X) && near(p2.Y);
+    // Searches without turn costs skip them altogether.
+    const auto withTurns = [&](auto& tables, const auto& layout) {
+      if (straightFactor != 0) {
+        return searchIn<true>(tables, weights, ws->shape, layout, p1, p2, straightFactor, exact,
+                              valid);
+      }
+      return searchIn<false>(tables, weights, ws->shape, layout, p1, p2, 0, exact, valid);
+    };
     const auto inLayout = [&](auto& tables) {
       if (FramedLayout::Suits(ws->shape, tallest)) {
-        return searchIn(tables, weights, ws->shape, FramedLayout(ws->shape.Columns(), tallest), p1,
-                        p2, straightFactor, exact, valid);
+        return withTurns(tables, FramedLayout(ws->shape.Columns(), tallest));
       }
-      return searchIn(tables, weights, ws->shape, ShapeLayout(ws->shape), p1, p2, straightFactor,
-                      exact, valid);
+      return withTurns(tables, ShapeLayout(ws->shape));
     };
     // Most grids fit the compact cells; a search that finds they do not
     // starts again with wide ones.

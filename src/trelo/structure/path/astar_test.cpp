@@ -260,7 +260,8 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
   std::mt19937_64 rng(77031);
   auto below = [&rng](std::int64_t n) { return static_cast<std::int64_t>(rng() % n); };
   // Some rounds have weights beyond 32 bits, which the search keeps in wider
-  // tables, and some a vast turn cost.
+  // tables, and some a vast turn cost; in others the turn cost fits 32 bits
+  // but a few turns add up beyond them, in the middle of a search.
   const std::int64_t factors[] = {0, 1, 4, 5, 15, std::int64_t{1} << 40};
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
@@ -282,7 +283,8 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
       return Point{x, below(len + (round % 5 == 0 ? 1 : 0))};
     };
     const Point from = anyCell(), to = anyCell();
-    const std::int64_t factor = factors[below(6)];
+    const std::int64_t drawn = factors[below(6)];
+    const std::int64_t factor = round % 10 == 9 ? std::int64_t{1} << 29 : drawn;
     Path prev;
     for (int i = below(8); i > 0; --i) prev.push_back(Point{below(cols), below(rows)});
     const std::int64_t blockMod = 3 + below(6);
