@@ -170,6 +170,39 @@ TEST_F(SourceTest, HandlesFollowTheFramesAndOutliveTheSource) {
   EXPECT_EQ(pos.Y(), y);
 }
 
+// A particle kept past its source draws while the source is there (ended or
+// not) and nothing once the source is gone, whatever its kind.
+TEST_F(SourceTest, ParticlesDrawNothingOnceTheirSourceIsGone) {
+  const auto white = render::Color::RGBA(255, 255, 255, 255);
+  const auto options = [&]() -> std::vector<Option> {
+    return {Pos(4, 4), Speed(FloatConstant(0)), LifeSpan(FloatConstant(2)),
+            Color(white, {}, white, {}), Size(std::make_shared<dorva::intrange::Constant>(3))};
+  };
+  const std::vector<std::pair<const char*, std::shared_ptr<Generator>>> kinds = {
+      {"colour", NewColorGenerator(options())},
+      {"collision", NewCollisionGenerator(NewColorGenerator(options()))},
+  };
+  for (const auto& [name, gen] : kinds) {
+    SCOPED_TRACE(name);
+    auto src = start(gen);
+    frame();
+    const auto p = src->GetParticle(0);
+    ASSERT_NE(p, nullptr);
+    const auto centre = [&] {
+      Image img(8, 8);
+      p->Draw(img);
+      return img.RGBAAt(4, 4);
+    };
+    EXPECT_EQ(centre(), white.Store());
+    runOut(src);
+    EXPECT_EQ(centre(), white.Store()) << "ended, still held";
+    const std::weak_ptr<Source> weak = src;
+    src.reset();
+    ASSERT_TRUE(weak.expired());
+    EXPECT_EQ(centre()[3], 0);
+  }
+}
+
 // Hit handlers and other tasks stop particles (Life := 0) while frames age
 // them: no stop may be undone by a frame's decrement, so every stopped
 // particle ends at the next frame. The window is narrow: several rounds of
