@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -44,6 +45,12 @@ class SourceTest : public ParticleFixture {
     event::Settle();
     for (int i = 0; i < 10000 && !src->Ended(); ++i) frame();
     ASSERT_TRUE(src->Ended());
+  }
+  // The colour at (at, at) of p drawn alone into a size by size image.
+  static std::array<std::uint8_t, 4> drawnAt(Particle& p, std::int64_t size, std::int64_t at) {
+    Image img(size, size);
+    p.Draw(img);
+    return img.RGBAAt(at, at);
   }
 };
 
@@ -108,11 +115,7 @@ TEST_F(SourceTest, ParticlesDrawWithTheSourcesCurrentGenerator) {
   frame();
   const auto p = src->GetParticle(0);
   ASSERT_NE(p, nullptr);
-  const auto corner = [&] {
-    Image img(20, 20);
-    p->Draw(img);
-    return img.RGBAAt(8, 8);
-  };
+  const auto corner = [&] { return drawnAt(*p, 20, 8); };
   EXPECT_EQ(corner(), white.Store());
   src->SetGenerator(circle);
   EXPECT_EQ(src->GetGenerator(), circle);
@@ -188,11 +191,7 @@ TEST_F(SourceTest, ParticlesDrawNothingOnceTheirSourceIsGone) {
     frame();
     const auto p = src->GetParticle(0);
     ASSERT_NE(p, nullptr);
-    const auto centre = [&] {
-      Image img(8, 8);
-      p->Draw(img);
-      return img.RGBAAt(4, 4);
-    };
+    const auto centre = [&] { return drawnAt(*p, 8, 4); };
     EXPECT_EQ(centre(), white.Store());
     runOut(src);
     EXPECT_EQ(centre(), white.Store()) << "ended, still held";
