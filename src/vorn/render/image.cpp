@@ -277,9 +277,9 @@ void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n
   std::memcpy(&word, px.data(), 4);
   if (word == 0 || n <= 0) return;
 #if defined(__SSE2__)
-  const __m128i sv = _mm_set1_epi32(static_cast<int>(word));
-  std::int64_t i = 0;
   if (px[3] == 255) {
+    const __m128i sv = _mm_set1_epi32(static_cast<int>(word));
+    std::int64_t i = 0;
     for (; i + 4 <= n; i += 4, d += 16) store4(d, sv);
     for (; i < n; ++i, d += 4) std::memcpy(d, px.data(), 4);
     return;

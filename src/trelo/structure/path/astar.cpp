@@ -78,8 +78,9 @@ struct CompactCell {
   CompactCell(std::int64_t weight, std::uint8_t state)
       : packed(static_cast<std::int32_t>(static_cast<std::uint32_t>(weight) << 8 | state)) {}
 
-  // Costs strictly between the two kept for unreached and closed cells.
+  // Whether Holds refuses some costs.
   static constexpr bool limited = true;
+  // Costs strictly between the two kept for unreached and closed cells.
   static bool Holds(std::int64_t cost) {
     return cost > std::numeric_limits<Cost>::min() && cost < std::numeric_limits<Cost>::max();
   }

@@ -283,6 +283,7 @@ TEST(AStarTest, MatchesLiteralSearchCellForCell) {
       return Point{x, below(len + (round % 5 == 0 ? 1 : 0))};
     };
     const Point from = anyCell(), to = anyCell();
+    // Drawn in every round, so that the other rounds keep their cases.
     const std::int64_t drawn = factors[below(6)];
     const std::int64_t factor = round % 10 == 9 ? std::int64_t{1} << 29 : drawn;
     Path prev;
