@@ -179,6 +179,8 @@ class OpenHeap {
     if (pos_.size() < tags) pos_.resize(tags);
   }
   bool empty() const { return last_ == 0; }
+  // The root's tag; the heap must not be empty.
+  Tag top() const { return bh_[1].tag; }
   void setF(Tag tag, Cost f) { bh_[pos_[tag]].f = f; }
 
   // Appends the entry and moves it up while below its parent.
@@ -198,8 +200,9 @@ class OpenHeap {
 
   // Removes and gives the root: the last entry moves down from the root
   // while a child is below it, equal children giving way to the right one.
-  // The heap must not be empty.
-  Entry pop() {
+  // The heap must not be empty. Inlined, as the search's hottest step, even
+  // where the compiler would keep one copy for all the searches.
+  [[gnu::always_inline]] Entry pop() {
     Entry* h = bh_.data();
     const Entry first = h[1];
     const Entry e = h[last_];
@@ -300,6 +303,13 @@ class FramedLayout {
     const auto s = static_cast<CellIndex>(stride_);
     return Point{static_cast<std::int64_t>(ci / s) - 1, static_cast<std::int64_t>(ci % s) - 1};
   }
+  // Starts loading a cell and its neighbours, a search's next reads.
+  template <class C>
+  void Prefetch(const C* cells, CellIndex ci) const {
+    __builtin_prefetch(cells + ci - stride_);
+    __builtin_prefetch(cells + ci);
+    __builtin_prefetch(cells + ci + stride_);
+  }
   void Neighbours(CellIndex ci, std::int64_t, std::int64_t, CellIndex ni[4]) const {
     const auto s = static_cast<CellIndex>(stride_);
     ni[0] = ci - 1;
@@ -338,6 +348,10 @@ class ShapeLayout {
   std::size_t Size() const { return shape_->Size(); }
   CellIndex Index(std::int64_t x, std::int64_t y) const { return shape_->Index(Point{x, y}); }
   Point At(CellIndex ci) const { return shape_->Cell(ci); }
+  template <class C>
+  void Prefetch(const C* cells, CellIndex ci) const {
+    __builtin_prefetch(cells + ci);
+  }
   void Neighbours(CellIndex ci, std::int64_t x, std::int64_t y, CellIndex ni[4]) const {
     // A side neighbour exists when its column reaches row y.
     const CellIndex* colStart = shape_->ColumnStarts();
@@ -481,6 +495,9 @@ std::optional<std::vector<Point>> searchIn(Tables<C>& t, const Weights& weights,
   while (!t.heap.empty()) {
     const auto [topF, tag] = t.heap.pop();
     const auto ci = static_cast<CellIndex>(tag / 4);
+    // The new root is most likely the next cell expanded: its cells start
+    // loading while this one is expanded.
+    if (!t.heap.empty()) layout.Prefetch(cells, static_cast<CellIndex>(t.heap.top() / 4));
     C& cur = cells[ci];
     constexpr auto closedG = std::numeric_limits<typename C::Cost>::min();
     const std::uint8_t state = cur.State() - 1;
