@@ -155,9 +155,9 @@ void prefetch(const Slot& st) {
   __builtin_prefetch(st.p);
 }
 
-// Uniform in [-s, s).
-double fromSpread(double s) {
-  return alg::Uniform() * 2 * s - s;
+// Uniform in [-s, s) for u uniform in [0, 1).
+double fromSpread(double s, double u) {
+  return u * 2 * s - s;
 }
 
 }  // namespace
@@ -308,8 +308,10 @@ BaseParticle Source::prepare(const BaseGenerator& s, std::int64_t pID) {
   const double a = s.Angle->Poll() * std::numbers::pi / 180;
   const double v = s.Speed->Poll();
   const double life = s.LifeSpan->Poll();
-  const double xo = fromSpread(s.Spread.X());
-  const double yo = fromSpread(s.Spread.Y());
+  double u[2];
+  alg::Uniforms(u);
+  const double xo = fromSpread(s.Spread.X(), u[0]);
+  const double yo = fromSpread(s.Spread.Y(), u[1]);
   auto [st, pos, vel] =
       makeState(s.Position.X() + xo, s.Position.Y() + yo, -std::cos(a) * v, -std::sin(a) * v, life);
   return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()), std::move(st),
