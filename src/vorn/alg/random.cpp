@@ -35,8 +35,21 @@ std::int64_t Rand::Below(std::int64_t n) {
   return static_cast<std::int64_t>(BelowU64(static_cast<std::uint64_t>(n)));
 }
 
+namespace {
+
+double toUniform(std::uint64_t bits) {
+  return static_cast<double>(bits >> 11) * 0x1.0p-53;
+}
+
+}  // namespace
+
 double Rand::Uniform() {
-  return static_cast<double>(Next() >> 11) * 0x1.0p-53;
+  return toUniform(Next());
+}
+
+void Rand::Uniforms(std::span<double> out) {
+  std::lock_guard lock(mu_);
+  for (double& u : out) u = toUniform(nextLocked());
 }
 
 Rand& Global() {
@@ -52,6 +65,9 @@ std::int64_t Below(std::int64_t n) {
 }
 double Uniform() {
   return Global().Uniform();
+}
+void Uniforms(std::span<double> out) {
+  Global().Uniforms(out);
 }
 
 std::int64_t ClockSeed() {

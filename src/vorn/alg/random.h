@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <random>
+#include <span>
 
 namespace vorn::alg {
 
@@ -29,6 +30,10 @@ class Rand {
   std::uint64_t BelowU64(std::uint64_t n);
   // A uniform number in [0, 1) with 53 random bits.
   double Uniform();
+  // Fills out with Uniform draws, in order, under one hold of the lock: the
+  // same values as that many Uniform calls, with no other task's draw between
+  // them.
+  void Uniforms(std::span<double> out);
 
  private:
   std::uint64_t nextLocked();
@@ -42,6 +47,7 @@ Rand& Global();
 void Seed(std::int64_t seed);
 std::int64_t Below(std::int64_t n);
 double Uniform();
+void Uniforms(std::span<double> out);
 
 // The clock's nanoseconds since 1970 as a seed, moved on by one when an
 // earlier call already handed out that value or a later one, so seeds taken

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -63,6 +64,63 @@ TEST(RandomTest, SeededDrawsRepeat) {
   Seed(9);
   EXPECT_EQ(Below(1 << 30), x);
   EXPECT_EQ(Uniform(), u);
+}
+
+TEST(RandomTest, UniformsAreUniformDrawsInOrder) {
+  Rand a(5);
+  Rand b(5);
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{700}}) {
+    std::vector<double> got(n);
+    a.Uniforms(got);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], b.Uniform()) << n << " " << i;
+  }
+  EXPECT_EQ(a.Uniform(), b.Uniform());
+  // The process-wide generator too.
+  Seed(9);
+  double two[2];
+  Uniforms(two);
+  Seed(9);
+  EXPECT_EQ(Uniform(), two[0]);
+  EXPECT_EQ(Uniform(), two[1]);
+}
+
+// Batches drawn by several tasks at once each come out as one unbroken run
+// of the generator's sequence.
+TEST(RandomTest, UniformsRunsStayWholeAcrossTasks) {
+  constexpr int tasks = 4;
+  constexpr int batches = 200;
+  constexpr std::size_t run = 8;
+  Rand shared(77);
+  std::vector<std::vector<double>> drawn(tasks);
+  task::WaitGroup wg;
+  wg.Add(tasks);
+  for (int t = 0; t < tasks; ++t) {
+    task::Spawn([&, t] {
+      std::vector<double> u(run);
+      for (int i = 0; i < batches; ++i) {
+        shared.Uniforms(u);
+        drawn[static_cast<std::size_t>(t)].insert(drawn[static_cast<std::size_t>(t)].end(),
+                                                  u.begin(), u.end());
+      }
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  Rand ref(77);
+  std::vector<double> sequence(tasks * batches * run);
+  for (double& u : sequence) u = ref.Uniform();
+  std::set<std::size_t> starts;
+  for (const auto& mine : drawn) {
+    for (std::size_t k = 0; k < mine.size(); k += run) {
+      const auto at = std::find(sequence.begin(), sequence.end(), mine[k]);
+      ASSERT_NE(at, sequence.end());
+      const auto i = static_cast<std::size_t>(at - sequence.begin());
+      ASSERT_EQ(i % run, 0U);
+      for (std::size_t j = 1; j < run; ++j) ASSERT_EQ(mine[k + j], sequence[i + j]);
+      starts.insert(i);
+    }
+  }
+  EXPECT_EQ(starts.size(), std::size_t{tasks * batches});
 }
 
 TEST(RandomTest, BoundsAndSpread) {

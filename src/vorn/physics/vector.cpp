@@ -32,6 +32,10 @@ Vector::Vector() : x(NewCell(0)), y(NewCell(0)) {}
 Vector::Vector(Cell cx, Cell cy, double ox, double oy)
     : x(cx ? std::move(cx) : NewCell(0)), y(cy ? std::move(cy) : NewCell(0)), offX(ox), offY(oy) {}
 
+Vector Vector::Unowned() const {
+  return Vector(Cell(Cell(), x.get()), Cell(Cell(), y.get()), offX, offY);
+}
+
 Vector NewVector(double x, double y) {
   return Vector(NewCell(x), NewCell(y));
 }

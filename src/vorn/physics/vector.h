@@ -94,6 +94,10 @@ class Vector : public Attachable, public Pushes {
 
   // A new vector over new cells holding the stored x and y, offsets 0.
   Vector Copy() const;
+  // A vector over the same cells and offsets that holds no reference to the
+  // cells, so copying it updates no reference count. Its user keeps the
+  // cells alive through a vector that does hold them for as long as it uses it.
+  Vector Unowned() const;
 
   double Magnitude() const;
   // In place: snaps, then divides by the magnitude unless it is 0.

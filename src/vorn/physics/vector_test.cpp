@@ -44,6 +44,24 @@ TEST(VectorTest, OffsetsDetachAndCopy) {
   EXPECT_EQ(v.Y(), -3);
 }
 
+TEST(VectorTest, UnownedSharesCellsWithoutHoldingThem) {
+  const Vector v(NewCell(10), NewCell(20), 5, -5);
+  const long held = v.Xp().use_count();
+  Vector u = v.Unowned();
+  const Vector copied = u;
+  EXPECT_EQ(v.Xp().use_count(), held);
+  EXPECT_EQ(v.Yp().use_count(), held);
+  EXPECT_EQ(u.Xp().get(), v.Xp().get());
+  EXPECT_EQ(u.Yp().get(), v.Yp().get());
+  EXPECT_EQ(copied.X(), 15);
+  EXPECT_EQ(copied.Y(), 15);
+  // Writes through it reach every vector over the cells, and back.
+  u.Add(NewVector(1, 2));
+  expectPos(v, 11, 22);
+  v.Vec().ShiftX(4);
+  EXPECT_EQ(copied.X(), 20);
+}
+
 TEST(VectorTest, AttachedVectorsFollow) {
   Vector a = NewVector(0, 0);
   const Vector b(NewCell(100), NewCell(100), 7, 7);

@@ -12,11 +12,18 @@ namespace vorn::render::particle {
 
 namespace {
 
-std::uint32_t channelSpread(std::uint32_t base, std::uint32_t spread) {
+// The channel base moved by u (uniform in [0, 1)) scaled to [-spread, spread).
+std::uint32_t channelSpread(std::uint32_t base, std::uint32_t spread, double u) {
   const double s = spread;
-  const double f = alg::Uniform() * 2 * s - s;
+  const double f = u * 2 * s - s;
   const double rounded = f < 0 ? std::ceil(f - 0.5) : std::floor(f + 0.5);
   return static_cast<std::uint32_t>(std::clamp(rounded + base, 0.0, 65535.0));
+}
+
+// RandColor with its four draws taken from u.
+render::Color colorFrom(render::Color c, render::Color spread, const double* u) {
+  return {channelSpread(c.R, spread.R, u[0]), channelSpread(c.G, spread.G, u[1]),
+          channelSpread(c.B, spread.B, u[2]), channelSpread(c.A, spread.A, u[3])};
 }
 
 // start - p*start + p*end per channel, truncated toward zero.
@@ -64,11 +71,9 @@ bool inside(const Image& buff, std::int64_t x, std::int64_t y, std::int64_t size
 }  // namespace
 
 render::Color RandColor(render::Color c, render::Color spread) {
-  const std::uint32_t r = channelSpread(c.R, spread.R);
-  const std::uint32_t g = channelSpread(c.G, spread.G);
-  const std::uint32_t b = channelSpread(c.B, spread.B);
-  const std::uint32_t a = channelSpread(c.A, spread.A);
-  return {r, g, b, a};
+  double u[4];
+  alg::Uniforms(u);
+  return colorFrom(c, spread, u);
 }
 
 ColorGenerator::ColorGenerator()
@@ -79,9 +84,12 @@ std::shared_ptr<Source> ColorGenerator::Generate(std::int64_t level) {
 }
 
 std::shared_ptr<Particle> ColorGenerator::GenerateParticle(const BaseParticle& b) {
+  // Both colours' draws in one hold of the process-wide generator.
+  double u[8];
   std::unique_lock lock(mu_);
-  const render::Color start = RandColor(startColor_, startColorRand_);
-  const render::Color end = RandColor(endColor_, endColorRand_);
+  alg::Uniforms(u);
+  const render::Color start = colorFrom(startColor_, startColorRand_, u);
+  const render::Color end = colorFrom(endColor_, endColorRand_, u + 4);
   const std::int64_t size = size_->Poll();
   lock.unlock();
   return std::make_shared<ColorParticle>(b, start, end, size);
@@ -190,12 +198,17 @@ GradientGenerator::GradientGenerator()
     : progress_(std::make_shared<const progressFunction>(HorizontalProgress)) {}
 
 std::shared_ptr<Particle> GradientGenerator::GenerateParticle(const BaseParticle& b) {
+  // Each pair of colours' draws in one hold of the process-wide generator.
+  double u[8];
+  double u2[8];
   std::unique_lock lock(mu_);
-  const render::Color start = RandColor(startColor_, startColorRand_);
-  const render::Color end = RandColor(endColor_, endColorRand_);
+  alg::Uniforms(u);
   const std::int64_t size = size_->Poll();
-  const render::Color start2 = RandColor(startColor2_, startColor2Rand_);
-  const render::Color end2 = RandColor(endColor2_, endColor2Rand_);
+  alg::Uniforms(u2);
+  const render::Color start = colorFrom(startColor_, startColorRand_, u);
+  const render::Color end = colorFrom(endColor_, endColorRand_, u + 4);
+  const render::Color start2 = colorFrom(startColor2_, startColor2Rand_, u2);
+  const render::Color end2 = colorFrom(endColor2_, endColor2Rand_, u2 + 4);
   lock.unlock();
   return std::make_shared<GradientParticle>(b, start, end, size, start2, end2);
 }

@@ -155,9 +155,9 @@ void prefetch(const Slot& st) {
   __builtin_prefetch(st.p);
 }
 
-// Uniform in [-s, s).
-double fromSpread(double s) {
-  return alg::Uniform() * 2 * s - s;
+// Uniform in [-s, s) for u uniform in [0, 1).
+double fromSpread(double s, double u) {
+  return u * 2 * s - s;
 }
 
 }  // namespace
@@ -304,22 +304,24 @@ bool Source::cycleParticles(const BaseGenerator& s, Generator& gen) {
   return occupied;
 }
 
-BaseParticle Source::prepare(const BaseGenerator& s, std::int64_t pID) {
+BaseParticle Source::prepare(const BaseGenerator& s, const std::weak_ptr<Source>& self,
+                             std::int64_t pID) {
   const double a = s.Angle->Poll() * std::numbers::pi / 180;
   const double v = s.Speed->Poll();
   const double life = s.LifeSpan->Poll();
-  const double xo = fromSpread(s.Spread.X());
-  const double yo = fromSpread(s.Spread.Y());
+  double u[2];
+  alg::Uniforms(u);
+  const double xo = fromSpread(s.Spread.X(), u[0]);
+  const double yo = fromSpread(s.Spread.Y(), u[1]);
   auto [st, pos, vel] =
       makeState(s.Position.X() + xo, s.Position.Y() + yo, -std::cos(a) * v, -std::sin(a) * v, life);
-  return BaseParticle(std::static_pointer_cast<Source>(shared_from_this()), std::move(st),
-                      std::move(pos), std::move(vel), life, pID);
+  return BaseParticle(self, std::move(st), std::move(pos), std::move(vel), life, pID);
 }
 
 void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGenerator& s) {
   BaseParticle& b = p->GetBaseParticle();
   auto pos = b.vec();
-  slotState st{p.get(), &b, b.state_.get(), b.vecFlag(), pos, *pos, b.vel_};
+  slotState st{p.get(), &b, b.state_.get(), b.vecFlag(), pos, pos->Unowned(), b.vel_.Unowned()};
   p->SetLayer(s.LayerFunc(*st.pos));
   if (slot < static_cast<std::int64_t>(slots_.size())) {
     slots_[static_cast<std::size_t>(slot)] = std::move(st);
@@ -338,18 +340,20 @@ void Source::addParticles(const BaseGenerator& s, Generator& gen) {
   const auto r = static_cast<std::int64_t>(recycled_.size());
   std::int64_t added = 0;
   const std::int64_t block = PIDBlock();
+  // Every new particle refers back to the source: one handle serves them all.
+  const std::weak_ptr<Source> self = std::static_pointer_cast<Source>(shared_from_this());
   // Reused slots keep their particle id; the particle that ended there is
   // already undrawn and is replaced whole.
   while (added < n && !recycled_.empty()) {
     const std::int64_t slot = recycled_.front();
     recycled_.pop_front();
-    place(slot, gen.GenerateParticle(prepare(s, slot + BlockSize * block)), s);
+    place(slot, gen.GenerateParticle(prepare(s, self, slot + BlockSize * block)), s);
     ++added;
   }
   for (std::int64_t k = 0; k < n - r; ++k) {
     const std::int64_t slot = nextPID_.load(std::memory_order_relaxed);
     if (slot >= BlockSize) break;
-    place(slot, gen.GenerateParticle(prepare(s, slot + BlockSize * block)), s);
+    place(slot, gen.GenerateParticle(prepare(s, self, slot + BlockSize * block)), s);
     nextPID_.store(slot + 1);
   }
 }

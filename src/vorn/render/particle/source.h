@@ -116,7 +116,8 @@ class Source : public event::Entity {
   // Ages, moves and ends the particles; true when any slot was occupied.
   bool cycleParticles(const BaseGenerator& s, Generator& gen);
   void addParticles(const BaseGenerator& s, Generator& gen);
-  BaseParticle prepare(const BaseGenerator& s, std::int64_t pID);
+  // A new particle's base record; self is this source, taken once per frame.
+  BaseParticle prepare(const BaseGenerator& s, const std::weak_ptr<Source>& self, std::int64_t pID);
 
   // Per taken slot: the particle, its base record, its state, its position
   // vector as last seen, and copies of that vector and of the velocity over
@@ -124,7 +125,10 @@ class Source : public event::Entity {
   // working on the copies saves a reference-count update per particle and
   // frame and leaves the particle's own lines, which the draw task reads,
   // unwritten and mostly unread; the addresses let the frame fetch the
-  // memory of the particles ahead of the one it works on.
+  // memory of the particles ahead of the one it works on. The copies made
+  // when the particle is placed hold no reference to its cells (the slot's
+  // particle in particles_ holds them), so placing and replacing a particle
+  // costs no reference-count updates for them either.
   struct slotState {
     Particle* p;
     BaseParticle* b;
