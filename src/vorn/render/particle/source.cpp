@@ -337,6 +337,8 @@ void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGen
 
 void Source::addParticles(const BaseGenerator& s, Generator& gen) {
   const std::int64_t n = alg::TruncToInt64(s.NewPerFrame->Poll());
+  // Nothing to add this frame: no handle to take either.
+  if (n <= 0) return;
   const auto r = static_cast<std::int64_t>(recycled_.size());
   std::int64_t added = 0;
   const std::int64_t block = PIDBlock();
