@@ -10,6 +10,7 @@
 #include "task/spawn.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/dlog/dlog.h"
+#include "vorn/render/keyheap.h"
 #include "vorn/timing/timing.h"
 
 namespace vorn::render {
@@ -36,58 +37,6 @@ void heapPush(std::vector<RPtr>& h, RPtr r) {
   if (!r) return;
   h.push_back(std::move(r));
   heapUp(h, h.size() - 1);
-}
-
-// Heap keys for a draw: the layer of an item as read when the draw began and
-// the item's index; comparisons look at the layers alone.
-struct wideKeys {
-  using Key = std::pair<std::int64_t, std::size_t>;
-  static bool less(const Key& a, const Key& b) { return a.first < b.first; }
-  static std::size_t index(const Key& k) { return k.second; }
-};
-
-// The same in one word when a frame's layers span less than 2^32: the layer's
-// distance from the lowest in the high half, the index in the low half. A
-// word's layer is below another's exactly when the word is below the other
-// with its low half cleared.
-struct packedKeys {
-  using Key = std::uint64_t;
-  static constexpr Key kHigh = 0xFFFFFFFF00000000u;
-  static bool less(Key a, Key b) { return a < (b & kHigh); }
-  static std::size_t index(Key k) { return static_cast<std::size_t>(k & ~kHigh); }
-};
-
-// heapDown over the keys. The order it gives equals that of comparing live
-// layers whenever no layer changes during the draw. The item sifted down
-// waits outside the heap until its place is found, which moves the same
-// items as swapping it down step by step.
-template <class Keys>
-void keyDown(typename Keys::Key* h, std::size_t i, std::size_t n) {
-  const typename Keys::Key x = h[i];
-  for (;;) {
-    std::size_t j = 2 * i + 1;
-    if (j >= n) break;
-    if (j + 1 < n && Keys::less(h[j + 1], h[j])) ++j;
-    if (!Keys::less(h[j], x)) break;
-    h[i] = h[j];
-    i = j;
-  }
-  h[i] = x;
-}
-
-// Heapifies the keys and extracts them all, writing the items' indexes to
-// order in extraction order.
-template <class Keys>
-void extractionOrder(std::vector<typename Keys::Key>& keys, std::vector<std::size_t>& order) {
-  const std::size_t n = keys.size();
-  order.resize(n);
-  auto* h = keys.data();
-  for (std::size_t i = n / 2; i-- > 0;) keyDown<Keys>(h, i, n);
-  for (std::size_t m = n; m-- > 0;) {
-    std::swap(h[0], h[m]);
-    keyDown<Keys>(h, 0, m);
-    order[n - 1 - m] = Keys::index(h[m]);
-  }
 }
 
 // heapPush onto rs, with each item's layer as read at its push kept in keys.
@@ -199,11 +148,11 @@ void RenderableHeap::draw(Image& world, alg::intgeom::Point viewPos, std::int64_
       packed_[i] =
           (static_cast<std::uint64_t>(layers_[i]) - static_cast<std::uint64_t>(lo)) << 32 | i;
     }
-    extractionOrder<packedKeys>(packed_, order_);
+    keyheap::ExtractionOrder<keyheap::PackedKeys>(packed_, order_);
   } else {
     wide_.resize(n);
     for (std::size_t i = 0; i < n; ++i) wide_[i] = {layers_[i], i};
-    extractionOrder<wideKeys>(wide_, order_);
+    keyheap::ExtractionOrder<keyheap::WideKeys>(wide_, order_);
   }
   next_.clear();
   next_.reserve(n);

@@ -148,11 +148,19 @@ inline void storeTail(std::uint8_t* p, __m128i v, std::int64_t k) {
   std::memcpy(p + (k - 1) * 4, &last, 4);
 }
 
-// One colour over the n pixels at d, four at a time and then the rest.
+// One colour over the n pixels at d, four at a time. A row of four or more
+// ends with a block flush with its end, worked out from the pixels as they
+// were before any store: where it overlaps the block before it, both give
+// the same values.
 inline void fillFours(std::uint8_t* d, std::int64_t n, const fillColour& c) {
-  std::int64_t i = 0;
-  for (; i + 4 <= n; i += 4, d += 16) store4(d, fill4(load4(d), c.inv, c.s255));
-  if (const std::int64_t k = n - i; k > 0) storeTail(d, fill4(loadTail(d, k), c.inv, c.s255), k);
+  if (n < 4) {
+    if (n > 0) storeTail(d, fill4(loadTail(d, n), c.inv, c.s255), n);
+    return;
+  }
+  std::uint8_t* const end = d + (n - 4) * 4;
+  const __m128i last = fill4(load4(end), c.inv, c.s255);
+  for (; d < end; d += 16) store4(d, fill4(load4(d), c.inv, c.s255));
+  store4(end, last);
 }
 
 #if defined(VORN_HAS_AVX2_PATH)
@@ -172,47 +180,64 @@ __attribute__((target("avx2"))) inline __m256i overWide8(__m256i d, __m256i s) {
   return overDivide8(_mm256_adds_epu16(t, s255));
 }
 
-__attribute__((target("avx2"))) std::int64_t overRow8(std::uint8_t* d, const std::uint8_t* s,
-                                                      std::int64_t n) {
+// The eight source pixels at s over the eight at d. A block of transparent
+// pixels leaves d as it is and answers false; an opaque block is copied.
+__attribute__((target("avx2"))) inline bool over8(const std::uint8_t* d, const std::uint8_t* s,
+                                                  __m256i& out) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  std::int64_t i = 0;
-  for (; i + 8 <= n; i += 8, d += 32, s += 32) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sv, zero)) == -1) continue;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaMask), alphaMask)) ==
-        -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sv);
-      continue;
-    }
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-    const __m256i lo = overWide8(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
-    const __m256i hi = overWide8(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+  const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sv, zero)) == -1) return false;
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaMask), alphaMask)) == -1) {
+    out = sv;
+    return true;
   }
-  return i;
+  const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+  const __m256i lo = overWide8(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
+  const __m256i hi = overWide8(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
+  out = _mm256_packus_epi16(lo, hi);
+  return true;
 }
 
-// One colour over the eight pixels at d: inv8 and s8 as inv and s255 of
-// fill4, in both halves.
-__attribute__((target("avx2"))) inline void fill8(std::uint8_t* d, __m256i inv8, __m256i s8) {
+// OverRow of eight or more pixels, eight at a time, ending with an
+// overlapping block as in fillFours.
+__attribute__((target("avx2"))) void overRow8(std::uint8_t* d, const std::uint8_t* s,
+                                              std::int64_t n) {
+  std::uint8_t* const end = d + (n - 8) * 4;
+  __m256i last, v;
+  const bool storeLast = over8(end, s + (n - 8) * 4, last);
+  for (; d < end; d += 32, s += 32) {
+    if (over8(d, s, v)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+  }
+  if (storeLast) _mm256_storeu_si256(reinterpret_cast<__m256i*>(end), last);
+}
+
+// One colour over the eight pixels at d, answered: inv8 and s8 as inv and
+// s255 of fill4, in both halves.
+__attribute__((target("avx2"))) inline __m256i fill8(const std::uint8_t* d, __m256i inv8,
+                                                     __m256i s8) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
   const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), inv8);
   const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), inv8);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                      _mm256_packus_epi16(overDivide8(_mm256_adds_epu16(lo, s8)),
-                                          overDivide8(_mm256_adds_epu16(hi, s8))));
+  return _mm256_packus_epi16(overDivide8(_mm256_adds_epu16(lo, s8)),
+                             overDivide8(_mm256_adds_epu16(hi, s8)));
 }
 
-// One colour over the n pixels at d, eight at a time and then the rest.
+// One colour over the n pixels at d, eight at a time, a row of eight or
+// more ending with an overlapping block as in fillFours.
 __attribute__((target("avx2"))) inline void fillEights(std::uint8_t* d, std::int64_t n,
                                                        const fillColour& c) {
+  if (n < 8) {
+    fillFours(d, n, c);
+    return;
+  }
   const __m256i inv8 = _mm256_broadcastsi128_si256(c.inv);
   const __m256i s8 = _mm256_broadcastsi128_si256(c.s255);
-  std::int64_t i = 0;
-  for (; i + 8 <= n; i += 8, d += 32) fill8(d, inv8, s8);
-  fillFours(d, n - i, c);
+  std::uint8_t* const end = d + (n - 8) * 4;
+  const __m256i last = fill8(end, inv8, s8);
+  for (; d < end; d += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), fill8(d, inv8, s8));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(end), last);
 }
 
 // OverFillRuns of a translucent colour, all runs in one call.
@@ -246,27 +271,37 @@ inline void overPixel(std::uint8_t* d, const std::uint8_t* s) {
 
 void OverRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  std::int64_t i = 0;
 #if defined(VORN_HAS_AVX2_PATH)
-  if (hasAvx2) {
-    i = overRow8(d, s, n);
-    d += i * 4;
-    s += i * 4;
+  if (hasAvx2 && n >= 8) {
+    overRow8(d, s, n);
+    return;
   }
 #endif
-  for (; i + 4 <= n; i += 4, d += 16, s += 16) {
-    const __m128i sv = load4(s);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
-      store4(d, sv);
-      continue;
-    }
-    store4(d, over4(load4(d), sv));
+  if (n < 4) {
+    // Transparent padding leaves the padded pixels as they are.
+    if (n > 0) storeTail(d, over4(loadTail(d, n), loadTail(s, n)), n);
+    return;
   }
-  // Transparent padding leaves the padded pixels as they are.
-  if (const std::int64_t k = n - i; k > 0) storeTail(d, over4(loadTail(d, k), loadTail(s, k)), k);
+  // Four at a time, ending with an overlapping block as in fillFours.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const auto block = [&](const std::uint8_t* dp, const std::uint8_t* sp, __m128i& out) {
+    const __m128i sv = load4(sp);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) return false;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+      out = sv;
+      return true;
+    }
+    out = over4(load4(dp), sv);
+    return true;
+  };
+  std::uint8_t* const end = d + (n - 4) * 4;
+  __m128i last, v;
+  const bool storeLast = block(end, s + (n - 4) * 4, last);
+  for (; d < end; d += 16, s += 16) {
+    if (block(d, s, v)) store4(d, v);
+  }
+  if (storeLast) store4(end, last);
 #else
   for (std::int64_t i = 0; i < n; ++i, d += 4, s += 4) overPixel(d, s);
 #endif

@@ -91,8 +91,8 @@ Px overModel(Px d, Px s) {
   return out;
 }
 
-// Runs of every length up to three blocks of four, starting anywhere in and
-// around a row, from rows of mixed, all transparent and all opaque pixels:
+// Runs of every length up to three blocks of eight and a few pixels more,
+// starting anywhere in and around a row, from rows of mixed, all transparent and all opaque pixels:
 // each pixel of the run follows the colour model and nothing else changes.
 TEST(ShinyDrawTest, RunsOfAnyLengthBlendOnlyTheirPixels) {
   std::mt19937 rng(7);
@@ -105,9 +105,9 @@ TEST(ShinyDrawTest, RunsOfAnyLengthBlendOnlyTheirPixels) {
     if (kind == 3) return {byte(), byte(), 0, a};  // may lie above its alpha
     return {static_cast<std::uint8_t>(a / 2), static_cast<std::uint8_t>(a / 3), a, a};
   };
-  constexpr std::int64_t kW = 20;
+  constexpr std::int64_t kW = 48;
   for (int mix = 0; mix < 3; ++mix) {
-    for (std::int64_t n = 0; n <= 13; ++n) {
+    for (std::int64_t n = 0; n <= 29; ++n) {
       for (const std::int64_t start : {-3, 0, 1, 2, 3, 4, 7, 16}) {
         Image dst(kW, 3);
         for (std::int64_t y = 0; y < 3; ++y) {

@@ -1,8 +1,11 @@
 #include "vorn/render/particle/color.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
@@ -49,6 +52,20 @@ std::shared_ptr<const ShapeRuns> buildRuns(const shape::Shape& shp, const progre
       ++r->Runs.back().N;
       if (pf) r->Progress.push_back((*pf)(x, y, size, size));
     }
+  }
+  std::unordered_map<std::uint64_t, std::uint32_t> seen;
+  for (const double p : r->Progress) {
+    const auto [at, added] =
+        seen.try_emplace(std::bit_cast<std::uint64_t>(p), static_cast<std::uint32_t>(seen.size()));
+    if (added) {
+      if (seen.size() > ShapeRuns::kMaxLevels) break;
+      r->Levels.push_back(p);
+    }
+    r->LevelOf.push_back(at->second);
+  }
+  if (seen.size() > ShapeRuns::kMaxLevels) {
+    r->Levels.clear();
+    r->LevelOf.clear();
   }
   return r;
 }
@@ -252,13 +269,25 @@ void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, d
   const auto [x, y] = corner(xOff, yOff);
   const bool whole = inside(buff, x, y, size_);
   const GradientStorer storer(one, two);
+  alignas(16) std::uint32_t colours[ShapeRuns::kMaxLevels];
+  const bool few = !runs->Levels.empty();
+  if (few) {
+    storer.Store(runs->Levels.data(), static_cast<std::int64_t>(runs->Levels.size()),
+                 reinterpret_cast<std::uint8_t*>(colours));
+  }
   constexpr std::int64_t kChunk = 64;
   alignas(16) std::uint8_t row[kChunk * 4];
   for (std::size_t k = 0; k < runs->Runs.size(); ++k) {
     const PixelRun& r = runs->Runs[k];
     for (std::int64_t done = 0; done < r.N; done += kChunk) {
       const std::int64_t n = std::min(kChunk, r.N - done);
-      storer.Store(runs->Progress.data() + runs->First[k] + done, n, row);
+      const std::size_t first = runs->First[k] + static_cast<std::size_t>(done);
+      if (few) {
+        const std::uint32_t* of = runs->LevelOf.data() + first;
+        for (std::int64_t i = 0; i < n; ++i) std::memcpy(row + i * 4, &colours[of[i]], 4);
+      } else {
+        storer.Store(runs->Progress.data() + first, n, row);
+      }
       if (whole) {
         OverRow(buff.Pix() + buff.PixOffset(x + r.X + done, y + r.Y), row, n);
       } else {

@@ -65,6 +65,13 @@ struct ShapeRuns {
   // For each run, the index of its first cell in Progress.
   std::vector<std::size_t> First;
   std::vector<double> Progress;
+  // When Progress holds at most kMaxLevels distinct values (told apart by
+  // their bits): those values, first seen first, and for each cell the
+  // index of its own, so that a draw works out each colour once. Empty
+  // otherwise.
+  static constexpr std::size_t kMaxLevels = 256;
+  std::vector<double> Levels;
+  std::vector<std::uint32_t> LevelOf;
 };
 
 // Colours (default transparent, no spread), Size (default 1) and Shape

@@ -221,6 +221,46 @@ TEST(GradientParticleTest, ProgressFunctionSpreadsColourOneToTwo) {
   }
 }
 
+// Every pixel inside the shape takes the gradient at its own progress,
+// whether the square has few distinct progress values (circles, rows of equal
+// values) or a different one in every cell; translucent colours over a clear
+// buffer leave exactly the gradient's pixels.
+TEST(GradientParticleTest, EveryCellTakesItsOwnProgress) {
+  const render::Color one = render::Color::RGBA(200, 40, 10, 180);
+  const render::Color two = render::Color::RGBA(20, 90, 250, 60);
+  const progressFunction distinct = [](std::int64_t x, std::int64_t y, std::int64_t w,
+                                       std::int64_t h) {
+    return static_cast<double>(y * w + x) / static_cast<double>(w * h);
+  };
+  const struct {
+    std::int64_t size;
+    const shape::Shape* shp;
+    const progressFunction* pf;
+  } cases[] = {
+      {1, &shape::Square, &CircularProgress},    {5, &shape::Circle, &CircularProgress},
+      {15, &shape::Circle, &CircularProgress},   {40, &shape::Square, &CircularProgress},
+      {70, &shape::Square, &HorizontalProgress}, {20, &shape::Diamond, &distinct},
+      {30, &shape::Square, &distinct},
+  };
+  for (const auto& c : cases) {
+    auto g = NewGradientGenerator({Color(one, {}, one, {}), Color2(two, {}, two, {}), Shape(*c.shp),
+                                   Progress(*c.pf),
+                                   Size(std::make_shared<dorva::intrange::Constant>(c.size))});
+    auto p = make(*g, static_cast<double>(c.size / 2), static_cast<double>(c.size / 2));
+    Image img(c.size, c.size);
+    p->DrawOffsetGen(*g, img, 0, 0);
+    const std::int64_t sizes[] = {c.size};
+    for (std::int64_t y = 0; y < c.size; ++y) {
+      for (std::int64_t x = 0; x < c.size; ++x) {
+        const auto want = c.shp->In(x, y, shape::Sizes(sizes))
+                              ? GradientColorAt(one, two, (*c.pf)(x, y, c.size, c.size)).Store()
+                              : std::array<std::uint8_t, 4>{};
+        ASSERT_EQ(img.RGBAAt(x, y), want) << "size " << c.size << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(SpriteParticleTest, RotatesACopyOfTheBaseAtItsCorner) {
   auto img = std::make_shared<Image>(4, 2);
   for (std::int64_t x = 0; x < 4; ++x) img->Set(x, 0, kWhite);
