@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
@@ -11,8 +13,81 @@ namespace vorn::collision {
 
 namespace {
 
+// Boxes are reference counted blocks of one size, and a space that follows
+// something replaces its box every frame: the blocks go back to a small cache
+// of the thread that dropped the last reference, and the next box made on
+// that thread takes one from there instead of the heap. A block is cached only
+// once the box's reference count reached zero, so no holder can still read it.
+constexpr std::size_t boxBlockSize = 64;
+// Enough for the boxes a frame replaces in a burst; the rest go back to the heap.
+constexpr std::size_t boxesKept = 64;
+
+// Plain data, so that it stays usable to the thread's very end (blocks may
+// be given back while other thread-local objects are destroyed).
+struct boxCache {
+  void* blocks[boxesKept];
+  std::size_t n;
+  bool armed;   // the thread's cleanup is registered
+  bool closed;  // the thread is ending: blocks go straight back to the heap
+};
+thread_local boxCache boxes{};
+
+struct boxCacheCloser {
+  ~boxCacheCloser() {
+    while (boxes.n > 0) ::operator delete(boxes.blocks[--boxes.n]);
+    boxes.closed = true;
+  }
+};
+
+// Registers the cleanup that empties this thread's cache when it ends.
+[[gnu::noinline]] void armBoxCache() {
+  thread_local boxCacheCloser closer;
+  (void)closer;
+  boxes.armed = true;
+}
+
+void* takeBox() {
+  return boxes.n > 0 ? boxes.blocks[--boxes.n] : ::operator new(boxBlockSize);
+}
+
+void giveBox(void* b) {
+  if (boxes.n == boxesKept || boxes.closed) {
+    ::operator delete(b);
+    return;
+  }
+  if (!boxes.armed) armBoxCache();
+  boxes.blocks[boxes.n++] = b;
+}
+
+template <class T>
+struct boxAllocator {
+  using value_type = T;
+
+  boxAllocator() = default;
+  template <class U>
+  explicit boxAllocator(const boxAllocator<U>&) {}
+
+  T* allocate(std::size_t n) {
+    static_assert(sizeof(T) <= boxBlockSize && alignof(T) <= alignof(std::max_align_t));
+    if (n != 1) throw std::bad_array_new_length();
+    return static_cast<T*>(takeBox());
+  }
+  void deallocate(T* p, std::size_t) { giveBox(p); }
+
+  template <class U>
+  bool operator==(const boxAllocator<U>&) const {
+    return true;
+  }
+};
+
+std::shared_ptr<const kestrum::Rect> share(const kestrum::Rect& r) {
+  return std::allocate_shared<const kestrum::Rect>(boxAllocator<kestrum::Rect>(), r);
+}
+
 // NewRect's box, by value.
 kestrum::Rect box(double x, double y, double w, double h) {
+  // The usual proper box without building an error record.
+  if (w > 0 && h > 0) return {{x, y, 0}, {x + w, y + h, 1}};
   auto made = kestrum::NewRect({x, y, 0}, w, h, 1);
   if (made.err) dlog::Error(made.err->Text());
   return made.rect;
@@ -28,7 +103,7 @@ bool sameBox(const kestrum::Rect& a, const kestrum::Rect& b) {
 }  // namespace
 
 std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, double h) {
-  return std::make_shared<const kestrum::Rect>(box(x, y, w, h));
+  return share(box(x, y, w, h));
 }
 
 void Space::Relocate(double x, double y, double w, double h) {
@@ -36,7 +111,7 @@ void Space::Relocate(double x, double y, double w, double h) {
   // Compared under the slot's lock, without taking a reference: collision
   // particles relocate their spaces every frame.
   if (location_.With([&](const kestrum::Rect& cur) { return sameBox(cur, next); })) return;
-  SetLocation(std::make_shared<const kestrum::Rect>(next));
+  SetLocation(share(next));
 }
 
 Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::CID cid,
