@@ -54,7 +54,7 @@ CollisionParticle::CollisionParticle(std::shared_ptr<Particle> inner, collision:
       state_(inner_->GetBaseParticle().State()) {}
 
 void CollisionParticle::Cycle(Generator& gen) {
-  const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);
+  const auto* cg = AsKind<CollisionGenerator>(gen);
   if (cg == nullptr) return;
   const auto [x, y] = inner_->GetCorner();
   space_->Relocate(x, y, w_, h_);
@@ -80,7 +80,7 @@ void CollisionParticle::Cycle(Generator& gen) {
 }
 
 void CollisionParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
-  const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);
+  const auto* cg = AsKind<CollisionGenerator>(gen);
   if (cg == nullptr) return;
   inner_->DrawOffsetGen(*cg->Wrapped(), buff, xOff, yOff);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
@@ -51,14 +50,6 @@ std::shared_ptr<const ShapeRuns> buildRuns(const shape::Shape& shp, const progre
     }
   }
   return r;
-}
-
-// dynamic_cast of a generator to the kind K, answering the usual case of
-// exactly a K by comparing types.
-template <class K>
-const K* asKind(const Generator& g) {
-  if (typeid(g) == typeid(K)) return static_cast<const K*>(&g);
-  return dynamic_cast<const K*>(&g);
 }
 
 // Whether the size by size square at (x, y) lies wholly inside buff, so that
@@ -179,7 +170,7 @@ std::pair<std::int64_t, std::int64_t> ColorParticle::corner(double xOff, double 
 }
 
 void ColorParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
-  const auto* cg = asKind<ColorGenerator>(gen);
+  const auto* cg = AsKind<ColorGenerator>(gen);
   if (cg == nullptr || size_ <= 0) return;
   const double p = 1 - std::max(Life.load() / TotalLife(), 0.0);
   const auto px = blend(startColor_, endColor_, p).Store();
@@ -241,7 +232,7 @@ GradientParticle::GradientParticle(const BaseParticle& b, render::Color start, r
     : ColorParticle(b, start, end, size), startColor2_(start2), endColor2_(end2) {}
 
 void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
-  const auto* gg = asKind<GradientGenerator>(gen);
+  const auto* gg = AsKind<GradientGenerator>(gen);
   if (gg == nullptr || size_ <= 0) return;
   const double c = std::max(Life.load() / TotalLife(), 0.0);
   const render::Color one = GradientColorAt(startColor_, endColor_, c);
