@@ -119,22 +119,22 @@ Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::
     : location_(std::move(location)), label_(label), cid_(cid), type_(type) {}
 
 double Space::GetX() const {
-  return Location()->p.x;
+  return Bounds().p.x;
 }
 double Space::GetY() const {
-  return Location()->p.y;
+  return Bounds().p.y;
 }
 double Space::GetW() const {
-  auto r = Location();
-  return r->q.x - r->p.x;
+  const kestrum::Rect r = Bounds();
+  return r.q.x - r.p.x;
 }
 double Space::GetH() const {
-  auto r = Location();
-  return r->q.y - r->p.y;
+  const kestrum::Rect r = Bounds();
+  return r.q.y - r.p.y;
 }
 std::pair<double, double> Space::GetPos() const {
-  auto r = Location();
-  return {r->p.x, r->p.y};
+  const kestrum::Rect r = Bounds();
+  return {r.p.x, r.p.y};
 }
 
 bool Space::Contains(const Space& other) const {
