@@ -1,7 +1,6 @@
 #include "vorn/render/particle/color.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
@@ -15,8 +14,11 @@ namespace {
 std::uint32_t channelSpread(std::uint32_t base, std::uint32_t spread, double u) {
   const double s = spread;
   const double f = u * 2 * s - s;
-  const double rounded = f < 0 ? std::ceil(f - 0.5) : std::floor(f + 0.5);
-  return static_cast<std::uint32_t>(std::clamp(rounded + base, 0.0, 65535.0));
+  // Half away from zero as ceil(f - 0.5) below 0 and floor(f + 0.5) above:
+  // both are the truncation toward zero, exact since |f| < 2^33, and the
+  // integer sum equals the sum in doubles.
+  const auto rounded = static_cast<std::int64_t>(f < 0 ? f - 0.5 : f + 0.5);
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(rounded + base, 0, 65535));
 }
 
 // RandColor with its four draws taken from u.
