@@ -2,10 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cstddef>
 #include <cstring>
-#include <new>
 
+#include "task/block_cache.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
 
@@ -13,75 +12,10 @@ namespace vorn::collision {
 
 namespace {
 
-// Boxes are reference counted blocks of one size, and a space that follows
-// something replaces its box every frame: the blocks go back to a small cache
-// of the thread that dropped the last reference, and the next box made on
-// that thread takes one from there instead of the heap. A block is cached only
-// once the box's reference count reached zero, so no holder can still read it.
-constexpr std::size_t boxBlockSize = 64;
-// Enough for the boxes a frame replaces in a burst; the rest go back to the heap.
-constexpr std::size_t boxesKept = 64;
-
-// Plain data, so that it stays usable to the thread's very end (blocks may
-// be given back while other thread-local objects are destroyed).
-struct boxCache {
-  void* blocks[boxesKept];
-  std::size_t n;
-  bool armed;   // the thread's cleanup is registered
-  bool closed;  // the thread is ending: blocks go straight back to the heap
-};
-thread_local boxCache boxes{};
-
-struct boxCacheCloser {
-  ~boxCacheCloser() {
-    while (boxes.n > 0) ::operator delete(boxes.blocks[--boxes.n]);
-    boxes.closed = true;
-  }
-};
-
-// Registers the cleanup that empties this thread's cache when it ends.
-[[gnu::noinline]] void armBoxCache() {
-  thread_local boxCacheCloser closer;
-  (void)closer;
-  boxes.armed = true;
-}
-
-void* takeBox() {
-  return boxes.n > 0 ? boxes.blocks[--boxes.n] : ::operator new(boxBlockSize);
-}
-
-void giveBox(void* b) {
-  if (boxes.n == boxesKept || boxes.closed) {
-    ::operator delete(b);
-    return;
-  }
-  if (!boxes.armed) armBoxCache();
-  boxes.blocks[boxes.n++] = b;
-}
-
-template <class T>
-struct boxAllocator {
-  using value_type = T;
-
-  boxAllocator() = default;
-  template <class U>
-  explicit boxAllocator(const boxAllocator<U>&) {}
-
-  T* allocate(std::size_t n) {
-    static_assert(sizeof(T) <= boxBlockSize && alignof(T) <= alignof(std::max_align_t));
-    if (n != 1) throw std::bad_array_new_length();
-    return static_cast<T*>(takeBox());
-  }
-  void deallocate(T* p, std::size_t) { giveBox(p); }
-
-  template <class U>
-  bool operator==(const boxAllocator<U>&) const {
-    return true;
-  }
-};
-
+// A space that follows something replaces its box every frame: boxes come
+// from the thread's cache of blocks.
 std::shared_ptr<const kestrum::Rect> share(const kestrum::Rect& r) {
-  return std::allocate_shared<const kestrum::Rect>(boxAllocator<kestrum::Rect>(), r);
+  return std::allocate_shared<const kestrum::Rect>(task::BlockAllocator<kestrum::Rect>(), r);
 }
 
 // NewRect's box, by value.
@@ -98,6 +32,12 @@ kestrum::Rect box(double x, double y, double w, double h) {
 static_assert(sizeof(kestrum::Rect) == 6 * sizeof(double), "a box has no padding");
 bool sameBox(const kestrum::Rect& a, const kestrum::Rect& b) {
   return std::memcmp(&a, &b, sizeof(kestrum::Rect)) == 0;
+}
+
+// Spaces are made and dropped with their particles, thousands a second.
+template <class... Args>
+SpacePtr newSpace(Args&&... args) {
+  return std::allocate_shared<Space>(task::BlockAllocator<Space>(), std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -180,16 +120,16 @@ void Space::UpdateLabel(Label l) {
 }
 
 SpacePtr NewUnassignedSpace(double x, double y, double w, double h) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), -1, 0, 0);
+  return newSpace(NewRect(x, y, w, h), -1, 0, 0);
 }
 SpacePtr NewSpace(double x, double y, double w, double h, event::CID cid) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), -1, cid, 1);
+  return newSpace(NewRect(x, y, w, h), -1, cid, 1);
 }
 SpacePtr NewLabeledSpace(double x, double y, double w, double h, Label l) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), l, 0, 0);
+  return newSpace(NewRect(x, y, w, h), l, 0, 0);
 }
 SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, event::CID cid) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), l, cid, 1);
+  return newSpace(NewRect(x, y, w, h), l, cid, 1);
 }
 
 }  // namespace vorn::collision

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "task/block_cache.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/collision/tree.h"
 #include "vorn/render/particle/source.h"
@@ -28,8 +29,9 @@ std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(const BaseParticl
   }
   const auto [x, y] = inner->GetCorner();
   auto space = collision::NewFullSpace(x, y, size.W, size.H, WallLabel, b.PID());
-  return std::make_shared<CollisionParticle>(std::move(inner), std::move(space), size.W, size.H,
-                                             HitMap());
+  return std::allocate_shared<CollisionParticle>(task::BlockAllocator<CollisionParticle>(),
+                                                 std::move(inner), std::move(space), size.W, size.H,
+                                                 HitMap());
 }
 
 std::shared_ptr<const collision::OnHitMap> CollisionGenerator::HitMap() const {

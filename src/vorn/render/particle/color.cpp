@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "task/block_cache.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
 #include "vorn/render/particle/source.h"
@@ -85,7 +86,8 @@ std::shared_ptr<Particle> ColorGenerator::GenerateParticle(const BaseParticle& b
   const render::Color end = colorFrom(endColor_, endColorRand_, u + 4);
   const std::int64_t size = size_->Poll();
   lock.unlock();
-  return std::make_shared<ColorParticle>(b, start, end, size);
+  return std::allocate_shared<ColorParticle>(task::BlockAllocator<ColorParticle>(), b, start, end,
+                                             size);
 }
 
 void ColorGenerator::SetEndColor(render::Color c, render::Color spread) {
@@ -203,7 +205,8 @@ std::shared_ptr<Particle> GradientGenerator::GenerateParticle(const BaseParticle
   const render::Color start2 = colorFrom(startColor2_, startColor2Rand_, u2);
   const render::Color end2 = colorFrom(endColor2_, endColor2Rand_, u2 + 4);
   lock.unlock();
-  return std::make_shared<GradientParticle>(b, start, end, size, start2, end2);
+  return std::allocate_shared<GradientParticle>(task::BlockAllocator<GradientParticle>(), b, start,
+                                                end, size, start2, end2);
 }
 
 void GradientGenerator::SetEndColor2(render::Color c, render::Color spread) {
