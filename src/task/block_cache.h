@@ -69,8 +69,9 @@ struct BlockAllocator {
   using value_type = T;
 
   BlockAllocator() = default;
+  // Implicit, as allocator rebinding expects.
   template <class U>
-  BlockAllocator(const BlockAllocator<U>&) {}  // NOLINT: rebinding converts implicitly
+  BlockAllocator(const BlockAllocator<U>&) {}
 
   T* allocate(std::size_t n) {
     static_assert(alignof(T) <= alignof(std::max_align_t), "blocks are heap-aligned only");
