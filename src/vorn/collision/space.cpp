@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "task/block_cache.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
 
@@ -11,8 +12,16 @@ namespace vorn::collision {
 
 namespace {
 
+// A space that follows something replaces its box every frame: boxes come
+// from the thread's cache of blocks.
+std::shared_ptr<const kestrum::Rect> share(const kestrum::Rect& r) {
+  return std::allocate_shared<const kestrum::Rect>(task::BlockAllocator<kestrum::Rect>(), r);
+}
+
 // NewRect's box, by value.
 kestrum::Rect box(double x, double y, double w, double h) {
+  // The usual proper box without building an error record.
+  if (w > 0 && h > 0) return {{x, y, 0}, {x + w, y + h, 1}};
   auto made = kestrum::NewRect({x, y, 0}, w, h, 1);
   if (made.err) dlog::Error(made.err->Text());
   return made.rect;
@@ -25,10 +34,16 @@ bool sameBox(const kestrum::Rect& a, const kestrum::Rect& b) {
   return std::memcmp(&a, &b, sizeof(kestrum::Rect)) == 0;
 }
 
+// Spaces are made and dropped with their particles, thousands a second.
+template <class... Args>
+SpacePtr newSpace(Args&&... args) {
+  return std::allocate_shared<Space>(task::BlockAllocator<Space>(), std::forward<Args>(args)...);
+}
+
 }  // namespace
 
 std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, double h) {
-  return std::make_shared<const kestrum::Rect>(box(x, y, w, h));
+  return share(box(x, y, w, h));
 }
 
 void Space::Relocate(double x, double y, double w, double h) {
@@ -36,7 +51,7 @@ void Space::Relocate(double x, double y, double w, double h) {
   // Compared under the slot's lock, without taking a reference: collision
   // particles relocate their spaces every frame.
   if (location_.With([&](const kestrum::Rect& cur) { return sameBox(cur, next); })) return;
-  SetLocation(std::make_shared<const kestrum::Rect>(next));
+  SetLocation(share(next));
 }
 
 Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::CID cid,
@@ -44,22 +59,22 @@ Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::
     : location_(std::move(location)), label_(label), cid_(cid), type_(type) {}
 
 double Space::GetX() const {
-  return Location()->p.x;
+  return Bounds().p.x;
 }
 double Space::GetY() const {
-  return Location()->p.y;
+  return Bounds().p.y;
 }
 double Space::GetW() const {
-  auto r = Location();
-  return r->q.x - r->p.x;
+  const kestrum::Rect r = Bounds();
+  return r.q.x - r.p.x;
 }
 double Space::GetH() const {
-  auto r = Location();
-  return r->q.y - r->p.y;
+  const kestrum::Rect r = Bounds();
+  return r.q.y - r.p.y;
 }
 std::pair<double, double> Space::GetPos() const {
-  auto r = Location();
-  return {r->p.x, r->p.y};
+  const kestrum::Rect r = Bounds();
+  return {r.p.x, r.p.y};
 }
 
 bool Space::Contains(const Space& other) const {
@@ -105,16 +120,16 @@ void Space::UpdateLabel(Label l) {
 }
 
 SpacePtr NewUnassignedSpace(double x, double y, double w, double h) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), -1, 0, 0);
+  return newSpace(NewRect(x, y, w, h), -1, 0, 0);
 }
 SpacePtr NewSpace(double x, double y, double w, double h, event::CID cid) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), -1, cid, 1);
+  return newSpace(NewRect(x, y, w, h), -1, cid, 1);
 }
 SpacePtr NewLabeledSpace(double x, double y, double w, double h, Label l) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), l, 0, 0);
+  return newSpace(NewRect(x, y, w, h), l, 0, 0);
 }
 SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, event::CID cid) {
-  return std::make_shared<Space>(NewRect(x, y, w, h), l, cid, 1);
+  return newSpace(NewRect(x, y, w, h), l, cid, 1);
 }
 
 }  // namespace vorn::collision

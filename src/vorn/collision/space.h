@@ -47,8 +47,11 @@ class Space : public std::enable_shared_from_this<Space> {
   // frame allocates only when it moved. On a filed space, use the tree's
   // UpdateSpace instead.
   void Relocate(double x, double y, double w, double h);
-  // The box the R-tree files the space under.
-  kestrum::Rect Bounds() const { return *Location(); }
+  // The box the R-tree files the space under: the current box by value,
+  // read without taking a reference.
+  kestrum::Rect Bounds() const {
+    return location_.With([](const kestrum::Rect& r) { return r; });
+  }
 
   Label GetLabel() const { return label_.load(std::memory_order_relaxed); }
   // Sets the label in place (the tree does not index labels).

@@ -50,8 +50,7 @@ std::vector<SpacePtr> Tree::Hits(const SpacePtr& s) const {
 void Tree::HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out) const {
   out.clear();
   if (!s) return;
-  const auto box = s->Location();
-  visit(*box, [&out](const SpacePtr& hit) {
+  visit(s->Bounds(), [&out](const SpacePtr& hit) {
     out.push_back(hit);
     return false;
   });
@@ -67,7 +66,7 @@ void Tree::HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out) const {
 SpacePtr Tree::HitLabel(const SpacePtr& s, std::span<const Label> labels) const {
   if (!s || labels.empty()) return nullptr;
   SpacePtr found;
-  visit(*s->Location(), [&](const SpacePtr& hit) {
+  visit(s->Bounds(), [&](const SpacePtr& hit) {
     if (hit == s) return false;
     const Label l = hit->GetLabel();
     for (Label want : labels) {

@@ -184,6 +184,48 @@ TEST(SpaceTest, RelocateWhileOthersRead) {
   EXPECT_EQ(torn.load(), 0);
 }
 
+// A box that a task still holds is never handed out again: readers hold
+// boxes across the mover's relocations and drop the last reference on their
+// own threads, where they also make boxes, so box memory travels between
+// threads' caches in both directions.
+TEST(SpaceTest, HeldBoxesStayUnchanged) {
+  auto s = NewUnassignedSpace(0, 0, 2, 2);
+  std::atomic<bool> stop{false};
+  std::atomic<int> changed{0};
+  std::atomic<int> checked{0};
+  task::WaitGroup wg;
+  constexpr int kReaders = 3;
+  wg.Add(kReaders);
+  for (int r = 0; r < kReaders; ++r) {
+    task::Spawn([&, r] {
+      auto own = NewUnassignedSpace(r, r, 1, 1);
+      // Each held box with the box it was when taken.
+      std::vector<std::pair<std::shared_ptr<const kestrum::Rect>, kestrum::Rect>> held;
+      for (int i = 0; !stop.load(); ++i) {
+        auto box = s->Location();
+        const kestrum::Rect seen = *box;
+        held.emplace_back(std::move(box), seen);
+        own->Relocate(i % 7, r, 1, 1);
+        if (held.size() == 8) {
+          for (const auto& [b, was] : held) {
+            if (b->p.x != was.p.x || b->p.y != was.p.y || b->q.x != was.q.x || b->q.y != was.q.y) {
+              changed.fetch_add(1);
+            }
+          }
+          checked.fetch_add(static_cast<int>(held.size()));
+          held.clear();
+        }
+      }
+      wg.Done();
+    });
+  }
+  // The mover runs until the readers have checked enough boxes.
+  for (int i = 0; checked.load() < 20000; ++i) s->Relocate(i % 5, (i % 5) * 2, 2, 2);
+  stop.store(true);
+  wg.Wait();
+  EXPECT_EQ(changed.load(), 0);
+}
+
 TEST(TreeTest, HitLabelFollowsSearchOrder) {
   auto t = *NewTree();
   auto q = NewLabeledSpace(0, 0, 10, 10, 0);

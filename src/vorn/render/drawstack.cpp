@@ -88,6 +88,14 @@ bool undrawn(const RPtr& r) {
 
 }  // namespace
 
+void Addable::AddAll(std::span<std::shared_ptr<Renderable>> rs, std::optional<std::int64_t> layer) {
+  for (auto& r : rs) {
+    if (!r) continue;
+    const std::int64_t l = layer ? *layer : r->GetLayer();
+    (void)Add(std::move(r), l);
+  }
+}
+
 // RenderableHeap
 
 std::shared_ptr<Renderable> RenderableHeap::Add(std::shared_ptr<Renderable> r, std::int64_t layer) {
@@ -95,6 +103,19 @@ std::shared_ptr<Renderable> RenderableHeap::Add(std::shared_ptr<Renderable> r, s
   std::unique_lock l(addLock_);
   toPush_.push_back(r);
   return r;
+}
+
+void RenderableHeap::AddAll(std::span<std::shared_ptr<Renderable>> rs,
+                            std::optional<std::int64_t> layer) {
+  if (layer) {
+    for (const auto& r : rs) {
+      if (r) r->SetLayer(*layer);
+    }
+  }
+  std::unique_lock l(addLock_);
+  for (auto& r : rs) {
+    if (r) toPush_.push_back(std::move(r));
+  }
 }
 
 std::shared_ptr<Addable> RenderableHeap::Copy() const {
@@ -389,6 +410,24 @@ Result<std::shared_ptr<Renderable>> Draw(std::shared_ptr<Renderable> r, std::int
   }
   dlog::Error("Layer", l, "does not exist on global draw stack");
   return Fail("Layer does not exist on stack");
+}
+
+void DrawAll(std::span<std::shared_ptr<Renderable>> rs, std::int64_t l) {
+  for (const auto& r : rs) {
+    if (!r) dlog::Error("Tried to draw nil");
+  }
+  const auto s = GlobalDrawStack();
+  if (s->Len() == 1) {
+    s->Level(0)->AddAll(rs, l);
+    return;
+  }
+  if (auto level = s->Level(l)) {
+    level->AddAll(rs, std::nullopt);
+    return;
+  }
+  for (const auto& r : rs) {
+    if (r) dlog::Error("Layer", l, "does not exist on global draw stack");
+  }
 }
 
 void UndrawAfter(std::shared_ptr<Renderable> r, std::chrono::nanoseconds d) {

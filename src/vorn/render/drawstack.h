@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -38,6 +40,9 @@ class Addable {
   // Queues r for this level; answers what the level holds for it (levels
   // that take nothing answer null).
   virtual std::shared_ptr<Renderable> Add(std::shared_ptr<Renderable> r, std::int64_t layer) = 0;
+  // Add of each of rs in turn, each moved from: with the given layer, or
+  // keeping its own when layer is empty. Null renderables are skipped.
+  virtual void AddAll(std::span<std::shared_ptr<Renderable>> rs, std::optional<std::int64_t> layer);
   // A new, empty level of the same kind and settings.
   virtual std::shared_ptr<Addable> Copy() const = 0;
   // Takes in what was queued; called once per frame before drawing.
@@ -64,6 +69,9 @@ class RenderableHeap : public Addable {
 
   // Sets r's layer and queues it.
   std::shared_ptr<Renderable> Add(std::shared_ptr<Renderable> r, std::int64_t layer) override;
+  // Queues them all in one hold of the queue's lock.
+  void AddAll(std::span<std::shared_ptr<Renderable>> rs,
+              std::optional<std::int64_t> layer) override;
   std::shared_ptr<Addable> Copy() const override;
   // Moves the queued renderables (null ones skipped) onto the heap.
   void PreDraw() override;
@@ -176,6 +184,10 @@ void PreDraw();
 // Adds r to level l of the global stack (on a one-level stack, l is r's
 // layer). Errors: "Tried to draw nil", "Layer does not exist on stack".
 Result<std::shared_ptr<Renderable>> Draw(std::shared_ptr<Renderable> r, std::int64_t l);
+// Draw of each of rs, in order, each moved from (errors logged, not
+// returned), with one look-up of the level and one hold of its queue's lock
+// for them all: for a task that adds many renderables at once.
+void DrawAll(std::span<std::shared_ptr<Renderable>> rs, std::int64_t l);
 // Undraws r after d on a task of its own, unless the scene ends first.
 void UndrawAfter(std::shared_ptr<Renderable> r, std::chrono::nanoseconds d);
 // Draw (its error ignored), then UndrawAfter.

@@ -136,6 +136,71 @@ TEST_F(DrawStackTest, DrawErrors) {
   EXPECT_EQ(*res, nullptr);
 }
 
+// Adding a batch draws exactly what adding its members one by one draws:
+// the same items in the same order (ties in a heap included), the same
+// layers and the same errors, on composite, heap, null and missing levels and
+// on a one-level stack.
+TEST_F(DrawStackTest, DrawAllEqualsDrawOneByOne) {
+  // Overlapping boxes, most on one layer, so the order shows in the pixels.
+  const auto batch = [] {
+    return std::vector<std::shared_ptr<Renderable>>{
+        box(0, 0, 8, 8, kRed, 5),  box(2, 2, 8, 8, kGreen, 5),  nullptr,
+        box(4, 4, 8, 8, kBlue, 3), box(6, 0, 8, 8, kYellow, 5), box(1, 5, 8, 8, kWhite, 5)};
+  };
+  struct Run {
+    std::vector<unsigned char> pixels;
+    std::vector<std::int64_t> layers;
+    std::string log;
+  };
+  const auto run = [&](bool oneLevel, std::int64_t level, bool all) {
+    if (oneLevel) {
+      SetDrawStack({NewHeap(false)});
+    } else {
+      SetUp();
+    }
+    auto rs = batch();
+    const auto kept = rs;
+    Run out;
+    ::testing::internal::CaptureStdout();
+    if (all) {
+      DrawAll(rs, level);
+    } else {
+      for (auto& r : rs) (void)Draw(r, level);
+    }
+    out.log = ::testing::internal::GetCapturedStdout();
+    for (const auto& r : kept) out.layers.push_back(r ? r->GetLayer() : -1);
+    // Drawn twice: the second frame draws the heap as the first left it.
+    frame({0, 0});
+    out.pixels = testing::packed(frame({0, 0}));
+    return out;
+  };
+  const struct {
+    bool oneLevel;
+    std::int64_t level;
+  } cases[] = {{false, 0}, {false, 2}, {false, 3}, {false, 4}, {false, 6}, {true, 9}};
+  for (const auto& c : cases) {
+    const Run one = run(c.oneLevel, c.level, false);
+    const Run all = run(c.oneLevel, c.level, true);
+    const auto where = ::testing::Message() << "one level " << c.oneLevel << ", level " << c.level;
+    EXPECT_EQ(all.pixels, one.pixels) << where;
+    EXPECT_EQ(all.layers, one.layers) << where;
+    // Log lines carry the caller's place: compare their messages.
+    const auto messages = [](const std::string& log) {
+      std::vector<std::string> m;
+      for (const char* text : {"Tried to draw nil", "does not exist on global draw stack"}) {
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+          m.emplace_back(text);
+        }
+      }
+      return m;
+    };
+    EXPECT_EQ(messages(all.log), messages(one.log)) << where;
+  }
+  if (auto heap = std::dynamic_pointer_cast<RenderableHeap>(GlobalDrawStack()->Level(0))) {
+    EXPECT_EQ(heap->Len(), 5u) << "one-level stack: the null one left out";
+  }
+}
+
 TEST_F(DrawStackTest, OneLevelStackTakesTheLevelAsLayer) {
   auto heap = NewHeap(false);
   SetDrawStack({heap});

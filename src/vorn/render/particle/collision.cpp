@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "task/block_cache.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/collision/tree.h"
 #include "vorn/render/particle/source.h"
@@ -28,8 +29,9 @@ std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(const BaseParticl
   }
   const auto [x, y] = inner->GetCorner();
   auto space = collision::NewFullSpace(x, y, size.W, size.H, WallLabel, b.PID());
-  return std::make_shared<CollisionParticle>(std::move(inner), std::move(space), size.W, size.H,
-                                             HitMap());
+  return std::allocate_shared<CollisionParticle>(task::BlockAllocator<CollisionParticle>(),
+                                                 std::move(inner), std::move(space), size.W, size.H,
+                                                 HitMap());
 }
 
 std::shared_ptr<const collision::OnHitMap> CollisionGenerator::HitMap() const {
@@ -54,7 +56,7 @@ CollisionParticle::CollisionParticle(std::shared_ptr<Particle> inner, collision:
       state_(inner_->GetBaseParticle().State()) {}
 
 void CollisionParticle::Cycle(Generator& gen) {
-  const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);
+  const auto* cg = AsKind<CollisionGenerator>(gen);
   if (cg == nullptr) return;
   const auto [x, y] = inner_->GetCorner();
   space_->Relocate(x, y, w_, h_);
@@ -80,7 +82,7 @@ void CollisionParticle::Cycle(Generator& gen) {
 }
 
 void CollisionParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
-  const auto* cg = dynamic_cast<const CollisionGenerator*>(&gen);
+  const auto* cg = AsKind<CollisionGenerator>(gen);
   if (cg == nullptr) return;
   inner_->DrawOffsetGen(*cg->Wrapped(), buff, xOff, yOff);
 }

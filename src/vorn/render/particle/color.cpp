@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
-#include <typeinfo>
 #include <unordered_map>
 
+#include "task/block_cache.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
 #include "vorn/render/particle/source.h"
@@ -19,8 +18,11 @@ namespace {
 std::uint32_t channelSpread(std::uint32_t base, std::uint32_t spread, double u) {
   const double s = spread;
   const double f = u * 2 * s - s;
-  const double rounded = f < 0 ? std::ceil(f - 0.5) : std::floor(f + 0.5);
-  return static_cast<std::uint32_t>(std::clamp(rounded + base, 0.0, 65535.0));
+  // Half away from zero as ceil(f - 0.5) below 0 and floor(f + 0.5) above:
+  // both are the truncation toward zero, exact since |f| < 2^33, and the
+  // integer sum equals the sum in doubles.
+  const auto rounded = static_cast<std::int64_t>(f < 0 ? f - 0.5 : f + 0.5);
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(rounded + base, 0, 65535));
 }
 
 // RandColor with its four draws taken from u.
@@ -70,14 +72,6 @@ std::shared_ptr<const ShapeRuns> buildRuns(const shape::Shape& shp, const progre
   return r;
 }
 
-// dynamic_cast of a generator to the kind K, answering the usual case of
-// exactly a K by comparing types.
-template <class K>
-const K* asKind(const Generator& g) {
-  if (typeid(g) == typeid(K)) return static_cast<const K*>(&g);
-  return dynamic_cast<const K*>(&g);
-}
-
 // Whether the size by size square at (x, y) lies wholly inside buff, so that
 // its runs need no clipping.
 bool inside(const Image& buff, std::int64_t x, std::int64_t y, std::int64_t size) {
@@ -109,7 +103,8 @@ std::shared_ptr<Particle> ColorGenerator::GenerateParticle(const BaseParticle& b
   const render::Color end = colorFrom(endColor_, endColorRand_, u + 4);
   const std::int64_t size = size_->Poll();
   lock.unlock();
-  return std::make_shared<ColorParticle>(b, start, end, size);
+  return std::allocate_shared<ColorParticle>(task::BlockAllocator<ColorParticle>(), b, start, end,
+                                             size);
 }
 
 void ColorGenerator::SetEndColor(render::Color c, render::Color spread) {
@@ -196,7 +191,7 @@ std::pair<std::int64_t, std::int64_t> ColorParticle::corner(double xOff, double 
 }
 
 void ColorParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
-  const auto* cg = asKind<ColorGenerator>(gen);
+  const auto* cg = AsKind<ColorGenerator>(gen);
   if (cg == nullptr || size_ <= 0) return;
   const double p = 1 - std::max(Life.load() / TotalLife(), 0.0);
   const auto px = blend(startColor_, endColor_, p).Store();
@@ -227,7 +222,8 @@ std::shared_ptr<Particle> GradientGenerator::GenerateParticle(const BaseParticle
   const render::Color start2 = colorFrom(startColor2_, startColor2Rand_, u2);
   const render::Color end2 = colorFrom(endColor2_, endColor2Rand_, u2 + 4);
   lock.unlock();
-  return std::make_shared<GradientParticle>(b, start, end, size, start2, end2);
+  return std::allocate_shared<GradientParticle>(task::BlockAllocator<GradientParticle>(), b, start,
+                                                end, size, start2, end2);
 }
 
 void GradientGenerator::SetEndColor2(render::Color c, render::Color spread) {
@@ -258,7 +254,7 @@ GradientParticle::GradientParticle(const BaseParticle& b, render::Color start, r
     : ColorParticle(b, start, end, size), startColor2_(start2), endColor2_(end2) {}
 
 void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
-  const auto* gg = asKind<GradientGenerator>(gen);
+  const auto* gg = AsKind<GradientGenerator>(gen);
   if (gg == nullptr || size_ <= 0) return;
   const double c = std::max(Life.load() / TotalLife(), 0.0);
   const render::Color one = GradientColorAt(startColor_, endColor_, c);

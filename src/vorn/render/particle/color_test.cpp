@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "vorn/alg/random.h"
 #include "vorn/render/particle/options.h"
 
@@ -51,6 +54,35 @@ TEST(RandColorTest, StaysWithinSixteenBits) {
     EXPECT_TRUE(sawOffBase);
   }
   EXPECT_EQ(RandColor(kWhite, {}), kWhite);
+}
+
+// Each channel is the base plus the spread value rounded half away from zero
+// and held to 16 bits, from the same four draws a caller would get.
+TEST(RandColorTest, RoundsHalfAwayFromZeroAndClamps) {
+  const struct {
+    render::Color base, spread;
+  } cases[] = {
+      {render::Color{100, 0, 65535, 0}, render::Color{1, 3, 65535, 65535}},
+      {render::Color{65535, 40000, 2, 7}, render::Color{70000, 4000000000u, 5, 1}},
+  };
+  for (const auto& c : cases) {
+    for (std::int64_t seed = 1; seed <= 300; ++seed) {
+      alg::Seed(seed);
+      double u[4];
+      alg::Uniforms(u);
+      alg::Seed(seed);
+      const render::Color got = RandColor(c.base, c.spread);
+      const std::uint32_t base[4] = {c.base.R, c.base.G, c.base.B, c.base.A};
+      const std::uint32_t spread[4] = {c.spread.R, c.spread.G, c.spread.B, c.spread.A};
+      const std::uint32_t channels[4] = {got.R, got.G, got.B, got.A};
+      for (int k = 0; k < 4; ++k) {
+        const double sp = spread[k];
+        const double want = std::clamp(std::round(u[k] * 2 * sp - sp) + base[k], 0.0, 65535.0);
+        ASSERT_EQ(channels[k], static_cast<std::uint32_t>(want))
+            << "seed " << seed << " channel " << k << " u " << u[k];
+      }
+    }
+  }
 }
 
 TEST(ColorParticleTest, DefaultsDrawOneTransparentPixel) {

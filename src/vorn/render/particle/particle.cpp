@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <new>
 
+#include "task/block_cache.h"
 #include "vorn/render/particle/source.h"
 
 namespace vorn::render::particle {
@@ -19,7 +20,7 @@ struct stateRoom {
 }  // namespace
 
 std::shared_ptr<ParticleState> NewParticleState() {
-  auto room = std::make_shared<stateRoom>();
+  auto room = std::allocate_shared<stateRoom>(task::BlockAllocator<stateRoom>());
   void* at = room->raw;
   std::size_t space = sizeof(room->raw);
   at = std::align(alignof(ParticleState), sizeof(ParticleState), at, space);

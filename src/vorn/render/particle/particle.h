@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "dorva/floatrange/floatrange.h"
@@ -223,6 +224,15 @@ class Emitter : public Generator {
  private:
   BaseGenerator base_;
 };
+
+// dynamic_cast of a generator to the kind K, answering the usual case of
+// exactly a K by comparing types: particles ask for their generator's kind
+// every frame.
+template <class K>
+const K* AsKind(const Generator& g) {
+  if (typeid(g) == typeid(K)) return static_cast<const K*>(&g);
+  return dynamic_cast<const K*>(&g);
+}
 
 // An option: changes a generator while it is made (see options.h).
 using Option = std::function<void(Generator&)>;

@@ -332,7 +332,7 @@ void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGen
     std::lock_guard lock(slotMu_);
     particles_[static_cast<std::size_t>(slot)] = p;
   }
-  (void)render::Draw(std::move(p), stackLevel_);
+  fresh_.push_back(std::move(p));
 }
 
 void Source::addParticles(const BaseGenerator& s, Generator& gen) {
@@ -358,6 +358,10 @@ void Source::addParticles(const BaseGenerator& s, Generator& gen) {
     place(slot, gen.GenerateParticle(prepare(s, self, slot + BlockSize * block)), s);
     nextPID_.store(slot + 1);
   }
+  // The frame's new particles go to the draw stack together, in the order
+  // they were placed.
+  render::DrawAll(fresh_, stackLevel_);
+  fresh_.clear();
 }
 
 std::shared_ptr<Source> NewSource(std::shared_ptr<Generator> gen, std::int64_t stackLevel) {

@@ -167,6 +167,8 @@ class Source : public event::Entity {
   std::deque<std::int64_t> recycled_;
   // Indexed by slot, up to the highest slot taken; the frame's own.
   std::vector<slotState> slots_;
+  // The particles placed in this frame, not yet drawn; the frame's own.
+  std::vector<std::shared_ptr<Renderable>> fresh_;
 };
 
 // A registered source of the generator, drawing at the given level.

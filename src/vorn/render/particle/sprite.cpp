@@ -45,7 +45,7 @@ SpriteParticle::SpriteParticle(const BaseParticle& b, double rotation)
     : BaseParticle(b), rotation_(rotation) {}
 
 void SpriteParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
-  const auto* sg = dynamic_cast<const SpriteGenerator*>(&gen);
+  const auto* sg = AsKind<SpriteGenerator>(gen);
   if (sg == nullptr) return;
   const auto base = sg->GetSprite();
   const ImagePtr img = base ? base->GetRGBA() : nullptr;
