@@ -15,6 +15,7 @@ void Tree::Add(std::span<const SpacePtr> spaces) {
   for (const auto& s : spaces) {
     if (s) rt_.Insert(s);
   }
+  countFiled();
 }
 
 std::int64_t Tree::Remove(std::span<const SpacePtr> spaces) {
@@ -23,6 +24,7 @@ std::int64_t Tree::Remove(std::span<const SpacePtr> spaces) {
   for (const auto& s : spaces) {
     if (s && rt_.Delete(s)) ++removed;
   }
+  countFiled();
   return removed;
 }
 
@@ -33,6 +35,7 @@ Result<void> Tree::UpdateSpace(double x, double y, double w, double h, const Spa
   rt_.Delete(s);
   s->SetLocation(std::move(box));
   rt_.Insert(s);
+  countFiled();
   return {};
 }
 
@@ -49,7 +52,7 @@ std::vector<SpacePtr> Tree::Hits(const SpacePtr& s) const {
 
 void Tree::HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out) const {
   out.clear();
-  if (!s) return;
+  if (!s || nothingFiled()) return;
   visit(s->Bounds(), [&out](const SpacePtr& hit) {
     out.push_back(hit);
     return false;
@@ -64,7 +67,7 @@ void Tree::HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out) const {
 }
 
 SpacePtr Tree::HitLabel(const SpacePtr& s, std::span<const Label> labels) const {
-  if (!s || labels.empty()) return nullptr;
+  if (!s || labels.empty() || nothingFiled()) return nullptr;
   SpacePtr found;
   visit(s->Bounds(), [&](const SpacePtr& hit) {
     if (hit == s) return false;
@@ -85,6 +88,7 @@ void Tree::Clear() {
   {
     std::unique_lock lock(mu_);
     std::swap(rt_, fresh);
+    countFiled();
   }
   // The old tree is freed here, outside the lock.
 }

@@ -12,6 +12,7 @@
 // on it.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -115,8 +116,17 @@ class Tree {
     fn(rt_);
   }
 
+  // True when no space is filed. A search of an empty tree finds nothing, so
+  // the searches ask this first and skip the lock: the count is stored by
+  // every change before it lets go of the lock, so a search that sees 0 runs
+  // as if just before the change that files a space.
+  bool nothingFiled() const { return filed_.load(std::memory_order_acquire) == 0; }
+  // Stores rt_'s size in filed_; called by every change, under the lock.
+  void countFiled() { filed_.store(rt_.Size(), std::memory_order_release); }
+
   mutable task::RWLock mu_;
   kestrum::Rtree<SpacePtr> rt_;
+  std::atomic<std::int64_t> filed_{0};
   const std::int64_t minChildren_;
   const std::int64_t maxChildren_;
 };

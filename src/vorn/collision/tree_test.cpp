@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "task/chan.h"
 #include "task/signal.h"
 #include "task/spawn.h"
 
@@ -273,6 +275,47 @@ TEST(TreeTest, UpdateLabelRefilesInDefTree) {
   EXPECT_EQ(Hits(probe).size(), 1u);
   DefTree()->Remove(s);
   EXPECT_TRUE(Hits(probe).empty());
+}
+
+// Searches of a tree that goes from empty to filed and back, through every
+// kind of change, each change made on one task and searched on another: a
+// change that leaves the searches thinking the tree empty loses its hits.
+TEST(TreeTest, SearchesSeeChangesToAndFromEmpty) {
+  auto t = *NewTree();
+  auto s = NewLabeledSpace(10, 10, 4, 4, 3);
+  auto probe = NewUnassignedSpace(9, 9, 8, 8);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::size_t hits;
+  } steps[] = {
+      {"empty", [] {}, 0},
+      {"update files", [&] { ASSERT_TRUE(t->UpdateSpace(11, 11, 4, 4, s).has_value()); }, 1},
+      {"remove", [&] { t->Remove(s); }, 0},
+      {"add", [&] { t->Add(s); }, 1},
+      {"clear", [&] { t->Clear(); }, 0},
+      {"add twice", [&] { t->Add(s, s); }, 2},
+      {"remove both", [&] { EXPECT_EQ(t->Remove(s, s), 2); }, 0},
+  };
+  task::Chan<int> changed(0);
+  task::Chan<std::size_t> seen(0);
+  task::Done finished;
+  task::Spawn([&] {
+    std::vector<SpacePtr> out{probe};
+    while (changed.Recv()) {
+      t->HitsInto(probe, out);
+      const bool labelled = t->HitLabel(probe, 3) != nullptr;
+      seen.Send(labelled == !out.empty() ? out.size() : 99);
+    }
+    finished.Fire();
+  });
+  for (const auto& step : steps) {
+    step.change();
+    changed.Send(1);
+    EXPECT_EQ(seen.Recv(), step.hits) << step.what;
+  }
+  changed.Close();
+  finished.Wait();
 }
 
 // Many tasks add, move, relabel, remove and query one tree at once.
