@@ -15,6 +15,11 @@ LayeredPoint::LayeredPoint(physics::Vector v, std::int64_t layer)
 LayeredPoint::LayeredPoint(const LayeredPoint& o)
     : Renderable(o), vec0_(o.Vec()), layer_(o.GetLayer()) {}
 
+LayeredPoint::LayeredPoint(LayeredPoint&& o) noexcept
+    : Renderable(o),
+      vec0_(o.replaced_.load(std::memory_order_acquire) ? *o.vec_.load() : std::move(o.vec0_)),
+      layer_(o.GetLayer()) {}
+
 physics::Vector LayeredPoint::Attach(const physics::Attachable& a, double offX, double offY) const {
   return withVec([&](const physics::Vector& v) { return v.Attach(a, offX, offY); });
 }

@@ -125,6 +125,9 @@ class LayeredPoint : public virtual Renderable {
   LayeredPoint(double x, double y, std::int64_t layer = 0);
   LayeredPoint(physics::Vector v, std::int64_t layer);
   LayeredPoint(const LayeredPoint& o);
+  // Takes o's position vector (o keeps none and is only fit to be destroyed)
+  // and its layer; the same point as a copy, with no handles copied.
+  LayeredPoint(LayeredPoint&& o) noexcept;
   LayeredPoint& operator=(const LayeredPoint&) = delete;
 
   physics::Vector Attach(const physics::Attachable& a, double offX = 0,

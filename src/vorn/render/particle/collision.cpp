@@ -19,8 +19,9 @@ std::shared_ptr<Source> CollisionGenerator::Generate(std::int64_t level) {
   return NewSource(shared_from_this(), level);
 }
 
-std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(const BaseParticle& b) {
-  auto inner = wrapped_->GenerateParticle(b);
+std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(BaseParticle&& b) {
+  const std::int64_t pID = b.PID();
+  auto inner = wrapped_->GenerateParticle(std::move(b));
   ParticleSize size = wrapped_->GetParticleSize();
   if (size.PerParticle) {
     const auto [w, h] = inner->GetDims();
@@ -28,7 +29,7 @@ std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(const BaseParticl
     size.H = static_cast<double>(h);
   }
   const auto [x, y] = inner->GetCorner();
-  auto space = collision::NewFullSpace(x, y, size.W, size.H, WallLabel, b.PID());
+  auto space = collision::NewFullSpace(x, y, size.W, size.H, WallLabel, pID);
   return std::allocate_shared<CollisionParticle>(task::BlockAllocator<CollisionParticle>(),
                                                  std::move(inner), std::move(space), size.W, size.H,
                                                  HitMap());

@@ -39,7 +39,7 @@ class CollisionGenerator : public Generator {
   std::shared_ptr<Source> Generate(std::int64_t level) override;
   // The wrapped generator's particle in a full space at its position and
   // size, with label WallLabel and the particle id as entity id.
-  std::shared_ptr<Particle> GenerateParticle(const BaseParticle& b) override;
+  std::shared_ptr<Particle> GenerateParticle(BaseParticle&& b) override;
   ParticleSize GetParticleSize() const override { return {0, 0, true}; }
 
   // The wrapped generator's settings and emitter.

@@ -94,7 +94,7 @@ std::shared_ptr<Source> ColorGenerator::Generate(std::int64_t level) {
   return NewSource(shared_from_this(), level);
 }
 
-std::shared_ptr<Particle> ColorGenerator::GenerateParticle(const BaseParticle& b) {
+std::shared_ptr<Particle> ColorGenerator::GenerateParticle(BaseParticle&& b) {
   // Both colours' draws in one hold of the process-wide generator.
   double u[8];
   std::unique_lock lock(mu_);
@@ -103,8 +103,8 @@ std::shared_ptr<Particle> ColorGenerator::GenerateParticle(const BaseParticle& b
   const render::Color end = colorFrom(endColor_, endColorRand_, u + 4);
   const std::int64_t size = size_->Poll();
   lock.unlock();
-  return std::allocate_shared<ColorParticle>(task::BlockAllocator<ColorParticle>(), b, start, end,
-                                             size);
+  return std::allocate_shared<ColorParticle>(task::BlockAllocator<ColorParticle>(), std::move(b),
+                                             start, end, size);
 }
 
 void ColorGenerator::SetEndColor(render::Color c, render::Color spread) {
@@ -170,9 +170,9 @@ void ColorGenerator::dropRunsLocked() {
   ++runsEpoch_;
 }
 
-ColorParticle::ColorParticle(const BaseParticle& b, render::Color start, render::Color end,
+ColorParticle::ColorParticle(BaseParticle&& b, render::Color start, render::Color end,
                              std::int64_t size)
-    : BaseParticle(b), startColor_(start), endColor_(end), size_(size) {}
+    : BaseParticle(std::move(b)), startColor_(start), endColor_(end), size_(size) {}
 
 physics::Vector ColorParticle::GetPos() const {
   const auto [x, y] = GetCorner();
@@ -209,7 +209,7 @@ void ColorParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, doub
 GradientGenerator::GradientGenerator()
     : progress_(std::make_shared<const progressFunction>(HorizontalProgress)) {}
 
-std::shared_ptr<Particle> GradientGenerator::GenerateParticle(const BaseParticle& b) {
+std::shared_ptr<Particle> GradientGenerator::GenerateParticle(BaseParticle&& b) {
   // Each pair of colours' draws in one hold of the process-wide generator.
   double u[8];
   double u2[8];
@@ -222,8 +222,8 @@ std::shared_ptr<Particle> GradientGenerator::GenerateParticle(const BaseParticle
   const render::Color start2 = colorFrom(startColor2_, startColor2Rand_, u2);
   const render::Color end2 = colorFrom(endColor2_, endColor2Rand_, u2 + 4);
   lock.unlock();
-  return std::allocate_shared<GradientParticle>(task::BlockAllocator<GradientParticle>(), b, start,
-                                                end, size, start2, end2);
+  return std::allocate_shared<GradientParticle>(task::BlockAllocator<GradientParticle>(),
+                                                std::move(b), start, end, size, start2, end2);
 }
 
 void GradientGenerator::SetEndColor2(render::Color c, render::Color spread) {
@@ -249,9 +249,9 @@ std::shared_ptr<const progressFunction> GradientGenerator::GetProgress() const {
   return progress_;
 }
 
-GradientParticle::GradientParticle(const BaseParticle& b, render::Color start, render::Color end,
+GradientParticle::GradientParticle(BaseParticle&& b, render::Color start, render::Color end,
                                    std::int64_t size, render::Color start2, render::Color end2)
-    : ColorParticle(b, start, end, size), startColor2_(start2), endColor2_(end2) {}
+    : ColorParticle(std::move(b), start, end, size), startColor2_(start2), endColor2_(end2) {}
 
 void GradientParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
   const auto* gg = AsKind<GradientGenerator>(gen);

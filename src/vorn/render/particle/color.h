@@ -82,7 +82,7 @@ class ColorGenerator : public Emitter, public Colorable, public Sizeable, public
 
   std::shared_ptr<Source> Generate(std::int64_t level) override;
   // Random start colour, random end colour, then the size.
-  std::shared_ptr<Particle> GenerateParticle(const BaseParticle& b) override;
+  std::shared_ptr<Particle> GenerateParticle(BaseParticle&& b) override;
   // Each particle's own size.
   ParticleSize GetParticleSize() const override { return {0, 0, true}; }
 
@@ -128,7 +128,7 @@ class ColorGenerator : public Emitter, public Colorable, public Sizeable, public
 // progress: the start colour at birth, the end colour when its life has run out.
 class ColorParticle : public BaseParticle {
  public:
-  ColorParticle(const BaseParticle& b, render::Color start, render::Color end, std::int64_t size);
+  ColorParticle(BaseParticle&& b, render::Color start, render::Color end, std::int64_t size);
 
   // gen must be a colour generator; with another kind nothing is drawn.
   void DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) override;
@@ -157,7 +157,7 @@ class GradientGenerator : public ColorGenerator, public Colorable2, public Progr
   GradientGenerator();
 
   // Random start, end, size, start2, end2, in that order.
-  std::shared_ptr<Particle> GenerateParticle(const BaseParticle& b) override;
+  std::shared_ptr<Particle> GenerateParticle(BaseParticle&& b) override;
 
   void SetEndColor2(render::Color c, render::Color spread) override;
   void SetStartColor2(render::Color c, render::Color spread) override;
@@ -177,7 +177,7 @@ class GradientGenerator : public ColorGenerator, public Colorable2, public Progr
 // gradient between them at the progress function's value.
 class GradientParticle : public ColorParticle {
  public:
-  GradientParticle(const BaseParticle& b, render::Color start, render::Color end, std::int64_t size,
+  GradientParticle(BaseParticle&& b, render::Color start, render::Color end, std::int64_t size,
                    render::Color start2, render::Color end2);
 
   // gen must be a gradient generator; with another kind nothing is drawn.

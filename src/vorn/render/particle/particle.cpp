@@ -54,6 +54,17 @@ BaseParticle::BaseParticle(const BaseParticle& o)
       totalLife_(o.totalLife_),
       pID_(o.pID_) {}
 
+BaseParticle::BaseParticle(BaseParticle&& o) noexcept
+    : Renderable(o),
+      Particle(o),
+      LayeredPoint(std::move(o)),
+      Life(o.Life),
+      state_(std::move(o.state_)),
+      src_(std::move(o.src_)),
+      vel_(std::move(o.vel_)),
+      totalLife_(o.totalLife_),
+      pID_(o.pID_) {}
+
 void BaseParticle::Draw(Image& buff) {
   DrawOffset(buff, 0, 0);
 }

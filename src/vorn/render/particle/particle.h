@@ -89,6 +89,9 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   // position storage, velocity cells, life and layer (a kind wraps a
   // prepared base particle this way).
   BaseParticle(const BaseParticle& o);
+  // The same, taking o's handles instead of copying them; o is only fit to
+  // be destroyed.
+  BaseParticle(BaseParticle&& o) noexcept;
 
   // The owning source (gone once the source ended and was released).
   std::shared_ptr<Source> Src() const { return src_.lock(); }
@@ -128,9 +131,9 @@ class BaseParticle : public LayeredPoint, public virtual Particle {
   BaseParticle(std::weak_ptr<Source> src, std::shared_ptr<ParticleState> st, physics::Vector pos,
                physics::Vector vel, double life, std::int64_t pID);
 
-  // Never reassigned; shared with copies.
-  const std::shared_ptr<ParticleState> state_;
-  const std::weak_ptr<Source> src_;
+  // Never reassigned; shared with copies (a move empties them).
+  std::shared_ptr<ParticleState> state_;
+  std::weak_ptr<Source> src_;
   // Never reassigned; the frame changes its cells in place.
   physics::Vector vel_;
   const double totalLife_;
@@ -191,8 +194,9 @@ class Generator : public std::enable_shared_from_this<Generator> {
   virtual ~Generator() = default;
   // Starts a source drawing on the given draw-stack level.
   virtual std::shared_ptr<Source> Generate(std::int64_t level) = 0;
-  // Wraps a prepared base particle in a particle of this kind.
-  virtual std::shared_ptr<Particle> GenerateParticle(const BaseParticle& b) = 0;
+  // Wraps a prepared base particle in a particle of this kind, which takes
+  // over b's handles instead of copying them.
+  virtual std::shared_ptr<Particle> GenerateParticle(BaseParticle&& b) = 0;
   // A copy of the settings as they are now.
   virtual BaseGenerator GetBaseGenerator() const = 0;
   // Changes the settings under the generator's lock; running sources read

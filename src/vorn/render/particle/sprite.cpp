@@ -12,11 +12,11 @@ std::shared_ptr<Source> SpriteGenerator::Generate(std::int64_t level) {
   return NewSource(shared_from_this(), level);
 }
 
-std::shared_ptr<Particle> SpriteGenerator::GenerateParticle(const BaseParticle& b) {
+std::shared_ptr<Particle> SpriteGenerator::GenerateParticle(BaseParticle&& b) {
   std::unique_lock lock(mu_);
   const double rotation = rotation_->Poll();
   lock.unlock();
-  return std::make_shared<SpriteParticle>(b, rotation);
+  return std::make_shared<SpriteParticle>(std::move(b), rotation);
 }
 
 ParticleSize SpriteGenerator::GetParticleSize() const {
@@ -41,8 +41,8 @@ std::shared_ptr<render::Sprite> SpriteGenerator::GetSprite() const {
   return base_;
 }
 
-SpriteParticle::SpriteParticle(const BaseParticle& b, double rotation)
-    : BaseParticle(b), rotation_(rotation) {}
+SpriteParticle::SpriteParticle(BaseParticle&& b, double rotation)
+    : BaseParticle(std::move(b)), rotation_(rotation) {}
 
 void SpriteParticle::DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) {
   const auto* sg = AsKind<SpriteGenerator>(gen);

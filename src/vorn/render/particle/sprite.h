@@ -26,7 +26,7 @@ class SpriteGenerator : public Emitter, public Sprited {
 
   std::shared_ptr<Source> Generate(std::int64_t level) override;
   // Polls SpriteRotation once for the particle.
-  std::shared_ptr<Particle> GenerateParticle(const BaseParticle& b) override;
+  std::shared_ptr<Particle> GenerateParticle(BaseParticle&& b) override;
   // The base image's width and height.
   ParticleSize GetParticleSize() const override;
 
@@ -43,7 +43,7 @@ class SpriteGenerator : public Emitter, public Sprited {
 // whole-degree part of the particle's rotation, which stays as it was made.
 class SpriteParticle : public BaseParticle {
  public:
-  SpriteParticle(const BaseParticle& b, double rotation);
+  SpriteParticle(BaseParticle&& b, double rotation);
 
   // gen must be a sprite generator; with another kind nothing is drawn.
   void DrawOffsetGen(Generator& gen, Image& buff, double xOff, double yOff) override;
