@@ -2,8 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 namespace vorn::alg {
+
+void Rand::drawLock::lockSlow(int seen) {
+  // From here on the lock is marked contended while this task waits, so
+  // whoever holds it wakes a sleeper when letting go.
+  if (seen != contended) seen = state_.exchange(contended, std::memory_order_acquire);
+  while (seen != free) {
+    state_.wait(contended, std::memory_order_relaxed);
+    seen = state_.exchange(contended, std::memory_order_acquire);
+  }
+}
 
 void Rand::Seed(std::int64_t seed) {
   std::lock_guard lock(mu_);

@@ -7,8 +7,8 @@
 // private stream make a Rand of their own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <random>
 #include <span>
 
@@ -36,9 +36,35 @@ class Rand {
   void Uniforms(std::span<double> out);
 
  private:
+  // The generator's lock. Every draw takes it, so it is built for holds of
+  // a few instructions: taking it free and giving it back with no task
+  // waiting are one atomic operation each, inline. A task that finds it
+  // taken sleeps on it until woken (it never spins, so tasks that share a
+  // core hand it over without burning their time slices).
+  class drawLock {
+   public:
+    void lock() {
+      int seen = free;
+      if (!state_.compare_exchange_strong(seen, held, std::memory_order_acquire)) lockSlow(seen);
+    }
+    void unlock() {
+      if (state_.exchange(free, std::memory_order_release) == contended) state_.notify_one();
+    }
+
+   private:
+    static constexpr int free = 0;
+    static constexpr int held = 1;
+    // Held, and a task may be asleep waiting for it.
+    static constexpr int contended = 2;
+
+    void lockSlow(int seen);
+
+    std::atomic<int> state_{free};
+  };
+
   std::uint64_t nextLocked();
 
-  std::mutex mu_;
+  drawLock mu_;
   std::mt19937_64 gen_;
 };
 

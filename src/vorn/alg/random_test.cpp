@@ -123,6 +123,35 @@ TEST(RandomTest, UniformsRunsStayWholeAcrossTasks) {
   EXPECT_EQ(starts.size(), std::size_t{tasks * batches});
 }
 
+// More tasks than cores take single draws from one generator, so that tasks
+// find it taken and wait for it: every value of the sequence is drawn exactly
+// once (a draw made by two tasks at once repeats or skips values), and every
+// waiting task is woken (a lost wake-up hangs the test).
+TEST(RandomTest, SingleDrawsFromManyTasksTakeTheSequenceOnce) {
+  constexpr int tasks = 16;
+  constexpr int per = 3000;
+  Rand shared(5);
+  std::vector<std::vector<std::uint64_t>> drawn(tasks);
+  task::WaitGroup wg;
+  wg.Add(tasks);
+  for (int t = 0; t < tasks; ++t) {
+    task::Spawn([&, t] {
+      auto& mine = drawn[static_cast<std::size_t>(t)];
+      for (int i = 0; i < per; ++i) mine.push_back(shared.Next());
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  std::vector<std::uint64_t> all;
+  for (const auto& mine : drawn) all.insert(all.end(), mine.begin(), mine.end());
+  Rand ref(5);
+  std::vector<std::uint64_t> want(all.size());
+  for (auto& v : want) v = ref.Next();
+  std::sort(all.begin(), all.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(all, want);
+}
+
 TEST(RandomTest, BoundsAndSpread) {
   Rand r(1);
   EXPECT_EQ(r.Below(0), 0);
