@@ -1,7 +1,8 @@
 // BlockAllocator: an allocator for objects that are made and dropped by the
-// thousand every frame, for std::allocate_shared.
+// thousand every frame, for std::allocate_shared; MakeCached makes a shared
+// object with it.
 //
-//   auto p = std::allocate_shared<Box>(task::BlockAllocator<Box>(), args...);
+//   auto p = task::MakeCached<Box>(args...);
 //
 // Blocks go back to a small cache of the thread that frees them (for a
 // shared object: the thread that drops the last reference), and the next
@@ -13,7 +14,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace task {
 namespace detail {
@@ -96,5 +100,13 @@ struct BlockAllocator {
   static constexpr std::size_t blockSize = (sizeof(T) + alignof(std::max_align_t) - 1) /
                                            alignof(std::max_align_t) * alignof(std::max_align_t);
 };
+
+// std::make_shared with its block (object and reference counts) taken from
+// the thread's cache.
+template <class T, class... Args>
+std::shared_ptr<T> MakeCached(Args&&... args) {
+  return std::allocate_shared<T>(BlockAllocator<std::remove_cv_t<T>>(),
+                                 std::forward<Args>(args)...);
+}
 
 }  // namespace task

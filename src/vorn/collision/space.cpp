@@ -12,12 +12,6 @@ namespace vorn::collision {
 
 namespace {
 
-// A space that follows something replaces its box every frame: boxes come
-// from the thread's cache of blocks.
-std::shared_ptr<const kestrum::Rect> share(const kestrum::Rect& r) {
-  return std::allocate_shared<const kestrum::Rect>(task::BlockAllocator<kestrum::Rect>(), r);
-}
-
 // NewRect's box, by value.
 kestrum::Rect box(double x, double y, double w, double h) {
   // The usual proper box without building an error record.
@@ -34,16 +28,12 @@ bool sameBox(const kestrum::Rect& a, const kestrum::Rect& b) {
   return std::memcmp(&a, &b, sizeof(kestrum::Rect)) == 0;
 }
 
-// Spaces are made and dropped with their particles, thousands a second.
-template <class... Args>
-SpacePtr newSpace(Args&&... args) {
-  return std::allocate_shared<Space>(task::BlockAllocator<Space>(), std::forward<Args>(args)...);
-}
-
 }  // namespace
 
 std::shared_ptr<const kestrum::Rect> NewRect(double x, double y, double w, double h) {
-  return share(box(x, y, w, h));
+  // A space that follows something replaces its box every frame: boxes come
+  // from the thread's cache of blocks.
+  return task::MakeCached<const kestrum::Rect>(box(x, y, w, h));
 }
 
 void Space::Relocate(double x, double y, double w, double h) {
@@ -51,7 +41,7 @@ void Space::Relocate(double x, double y, double w, double h) {
   // Compared under the slot's lock, without taking a reference: collision
   // particles relocate their spaces every frame.
   if (location_.With([&](const kestrum::Rect& cur) { return sameBox(cur, next); })) return;
-  SetLocation(share(next));
+  SetLocation(task::MakeCached<const kestrum::Rect>(next));
 }
 
 Space::Space(std::shared_ptr<const kestrum::Rect> location, Label label, event::CID cid,
@@ -120,16 +110,16 @@ void Space::UpdateLabel(Label l) {
 }
 
 SpacePtr NewUnassignedSpace(double x, double y, double w, double h) {
-  return newSpace(NewRect(x, y, w, h), -1, 0, 0);
+  return task::MakeCached<Space>(NewRect(x, y, w, h), -1, 0, 0);
 }
 SpacePtr NewSpace(double x, double y, double w, double h, event::CID cid) {
-  return newSpace(NewRect(x, y, w, h), -1, cid, 1);
+  return task::MakeCached<Space>(NewRect(x, y, w, h), -1, cid, 1);
 }
 SpacePtr NewLabeledSpace(double x, double y, double w, double h, Label l) {
-  return newSpace(NewRect(x, y, w, h), l, 0, 0);
+  return task::MakeCached<Space>(NewRect(x, y, w, h), l, 0, 0);
 }
 SpacePtr NewFullSpace(double x, double y, double w, double h, Label l, event::CID cid) {
-  return newSpace(NewRect(x, y, w, h), l, cid, 1);
+  return task::MakeCached<Space>(NewRect(x, y, w, h), l, cid, 1);
 }
 
 }  // namespace vorn::collision

@@ -30,9 +30,8 @@ std::shared_ptr<Particle> CollisionGenerator::GenerateParticle(BaseParticle&& b)
   }
   const auto [x, y] = inner->GetCorner();
   auto space = collision::NewFullSpace(x, y, size.W, size.H, WallLabel, pID);
-  return std::allocate_shared<CollisionParticle>(task::BlockAllocator<CollisionParticle>(),
-                                                 std::move(inner), std::move(space), size.W, size.H,
-                                                 HitMap());
+  return task::MakeCached<CollisionParticle>(std::move(inner), std::move(space), size.W, size.H,
+                                             HitMap());
 }
 
 std::shared_ptr<const collision::OnHitMap> CollisionGenerator::HitMap() const {

@@ -103,8 +103,7 @@ std::shared_ptr<Particle> ColorGenerator::GenerateParticle(BaseParticle&& b) {
   const render::Color end = colorFrom(endColor_, endColorRand_, u + 4);
   const std::int64_t size = size_->Poll();
   lock.unlock();
-  return std::allocate_shared<ColorParticle>(task::BlockAllocator<ColorParticle>(), std::move(b),
-                                             start, end, size);
+  return task::MakeCached<ColorParticle>(std::move(b), start, end, size);
 }
 
 void ColorGenerator::SetEndColor(render::Color c, render::Color spread) {
@@ -222,8 +221,7 @@ std::shared_ptr<Particle> GradientGenerator::GenerateParticle(BaseParticle&& b) 
   const render::Color start2 = colorFrom(startColor2_, startColor2Rand_, u2);
   const render::Color end2 = colorFrom(endColor2_, endColor2Rand_, u2 + 4);
   lock.unlock();
-  return std::allocate_shared<GradientParticle>(task::BlockAllocator<GradientParticle>(),
-                                                std::move(b), start, end, size, start2, end2);
+  return task::MakeCached<GradientParticle>(std::move(b), start, end, size, start2, end2);
 }
 
 void GradientGenerator::SetEndColor2(render::Color c, render::Color spread) {

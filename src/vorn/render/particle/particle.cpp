@@ -20,7 +20,7 @@ struct stateRoom {
 }  // namespace
 
 std::shared_ptr<ParticleState> NewParticleState() {
-  auto room = std::allocate_shared<stateRoom>(task::BlockAllocator<stateRoom>());
+  auto room = task::MakeCached<stateRoom>();
   void* at = room->raw;
   std::size_t space = sizeof(room->raw);
   at = std::align(alignof(ParticleState), sizeof(ParticleState), at, space);
