@@ -106,6 +106,27 @@ class HeavyGuess : public ulvar::toy::Guess {
   }
 };
 
+// An individual that costs next to nothing, to show what the library itself
+// spends on a step.
+class Bare : public ulvar::pop::Individual {
+ public:
+  explicit Bare(std::int64_t v) : v_(v) {}
+  bool CanCrossover(const Individual&) const override { return true; }
+  ulvar::pop::IndividualPtr Crossover(const Individual& other, vorn::alg::Rand&) const override {
+    return std::make_shared<Bare>((v_ + static_cast<const Bare&>(other).v_) / 2);
+  }
+  std::int64_t Fitness(const ulvar::pop::TestData&, const ulvar::pop::TestData&) const override {
+    return v_;
+  }
+  void Mutate(vorn::alg::Rand& rng) override {
+    if (rng.Uniform() < 0.5) v_ = rng.Below(1000);
+  }
+  void Print() const override {}
+
+ private:
+  std::int64_t v_;
+};
+
 Population toyDeme(vorn::alg::Rand& rng, bool heavy = false) {
   DemeGroup g = ulvar::toy::Group(1, 70, -1, rng);
   Population p = std::move(g.Demes[0]);
@@ -164,6 +185,15 @@ void BM_DemeStep(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "ours" : "literal");
 }
 BENCHMARK(BM_DemeStep)->Arg(0)->Arg(1)->UseRealTime();
+
+void BM_DemeStepBare(benchmark::State& state) {
+  vorn::alg::Rand rng(1);
+  Population p = toyDeme(rng);
+  for (auto& m : p.Members) m = std::make_shared<Bare>(rng.Below(1000) + 1);
+  for (auto _ : state) p.NextGeneration(rng);
+  state.SetLabel("ours, individuals that cost nothing");
+}
+BENCHMARK(BM_DemeStepBare)->UseRealTime();
 
 void BM_GroupStep(benchmark::State& state) {
   warmPool();
