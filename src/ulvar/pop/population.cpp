@@ -2,7 +2,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <thread>
 
 #include "task/signal.h"
@@ -16,20 +15,22 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// Work handed to helper tasks: they claim slots one at a time until none is
+// Work shared with helper tasks: they claim slots one at a time until none is
 // left. The block is shared with the helpers, so a helper that starts after
-// the work is done finds nothing to claim and touches nothing else.
+// the work is done finds nothing to claim and touches nothing else; rate and
+// its context are used only for a claimed slot, while the caller still waits.
 struct slotWork {
   std::atomic<std::int64_t> next{0};
   std::int64_t n = 0;
-  const std::function<void(std::int64_t)>* rate = nullptr;
+  void (*rate)(void*, std::int64_t) = nullptr;
+  void* context = nullptr;
   task::WaitGroup helpers;
 
   void claimAll() {
     for (;;) {
       const std::int64_t i = next.fetch_add(1, std::memory_order_relaxed);
       if (i >= n) return;
-      (*rate)(i);
+      rate(context, i);
     }
   }
 };
@@ -50,38 +51,39 @@ std::int64_t maxHelpers() {
 // in order and, once its timing shows that the rest would take long, lets a
 // few pool tasks (never one per slot) claim slots beside it. Returns when
 // every call has returned; rate must be safe to run on several tasks at once.
-void rateSlots(std::int64_t n, const std::function<void(std::int64_t)>& rate) {
-  const auto work = std::make_shared<slotWork>();
-  work->n = n;
-  work->rate = &rate;
-  bool helped = false;
+template <class Rate>
+void rateSlots(std::int64_t n, Rate& rate) {
+  std::shared_ptr<slotWork> work;  // made when helpers join in
   // Stops the helpers' claims and waits for them, also when a rating throws.
   struct joiner {
-    slotWork& w;
-    bool& helped;
+    std::shared_ptr<slotWork>& w;
     ~joiner() {
-      if (!helped) return;
-      w.next.store(w.n, std::memory_order_relaxed);
-      w.helpers.Wait();
+      if (!w) return;
+      w->next.store(w->n, std::memory_order_relaxed);
+      w->helpers.Wait();
     }
-  } join{*work, helped};
+  } join{work};
 
   const auto start = steady_clock::now();
+  std::int64_t next = 0;  // the next slot while the caller works alone
   std::int64_t done = 0;
   std::int64_t nextCheck = 4;
   for (;;) {
-    const std::int64_t i = work->next.fetch_add(1, std::memory_order_relaxed);
+    const std::int64_t i = work ? work->next.fetch_add(1, std::memory_order_relaxed) : next++;
     if (i >= n) break;
     rate(i);
-    if (helped || ++done < nextCheck) continue;
+    if (work || ++done < nextCheck) continue;
     nextCheck *= 2;
-    const std::int64_t left = n - work->next.load(std::memory_order_relaxed);
-    const auto perSlot = (steady_clock::now() - start) / done;
-    const auto rest = perSlot * left;
+    const std::int64_t left = n - next;
+    const auto rest = (steady_clock::now() - start) / done * left;
     if (left < 2 || rest < spawnAbove) continue;
     const std::int64_t helpers = std::min({maxHelpers(), left - 1, rest / helperShare});
     if (helpers < 1) continue;
-    helped = true;
+    work = std::make_shared<slotWork>();
+    work->next.store(next, std::memory_order_relaxed);
+    work->n = n;
+    work->rate = [](void* context, std::int64_t slot) { (*static_cast<Rate*>(context))(slot); };
+    work->context = &rate;
     work->helpers.Add(static_cast<int>(helpers));
     for (std::int64_t h = 0; h < helpers; ++h) {
       task::Spawn([work] {
@@ -116,7 +118,7 @@ void Population::GenerateFitness(vorn::alg::Rand& rng) {
   }
 
   std::vector<std::int64_t> results(slots);
-  const std::function<void(std::int64_t)> rate = [&](std::int64_t i) {
+  auto rate = [&](std::int64_t i) {
     const auto s = static_cast<std::size_t>(i);
     results[s] = allTests ? Members[s]->Fitness(TestInputs, TestExpected)
                           : Members[s]->Fitness(drawnInputs[s], drawnExpected[s]);
@@ -137,19 +139,23 @@ void Population::GenerateFitness(vorn::alg::Rand& rng) {
 std::vector<IndividualPtr> Population::GetElites() const {
   const auto slots = static_cast<std::int64_t>(Fitnesses.size());
   const std::int64_t e = std::clamp<std::int64_t>(Elites, 0, std::min(Size, slots));
-  std::vector<std::int64_t> order(static_cast<std::size_t>(slots));
-  for (std::int64_t i = 0; i < slots; ++i) order[static_cast<std::size_t>(i)] = i;
-  const auto byFitnessThenSlot = [this](std::int64_t a, std::int64_t b) {
-    const auto fa = Fitnesses[static_cast<std::size_t>(a)],
-               fb = Fitnesses[static_cast<std::size_t>(b)];
-    return fa != fb ? fa < fb : a < b;
-  };
-  std::partial_sort(order.begin(), order.begin() + e, order.end(), byFitnessThenSlot);
-  std::vector<IndividualPtr> elites;
-  elites.reserve(static_cast<std::size_t>(e));
-  for (std::int64_t i = 0; i < e; ++i) {
-    elites.push_back(Members[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])]);
+  // The first e slots by (fitness, slot), kept in order by insertion: elites
+  // are few, so this beats sorting every slot.
+  std::vector<std::int64_t> best;
+  best.reserve(static_cast<std::size_t>(e) + 1);
+  const auto fitness = [this](std::int64_t s) { return Fitnesses[static_cast<std::size_t>(s)]; };
+  for (std::int64_t s = 0; s < slots && e > 0; ++s) {
+    if (static_cast<std::int64_t>(best.size()) == e && fitness(s) >= fitness(best.back())) continue;
+    // Equal fitnesses keep slot order: s goes after every earlier slot of its fitness.
+    const auto at =
+        std::upper_bound(best.begin(), best.end(), s,
+                         [&](std::int64_t a, std::int64_t b) { return fitness(a) < fitness(b); });
+    best.insert(at, s);
+    if (static_cast<std::int64_t>(best.size()) > e) best.pop_back();
   }
+  std::vector<IndividualPtr> elites;
+  elites.reserve(best.size());
+  for (const std::int64_t s : best) elites.push_back(Members[static_cast<std::size_t>(s)]);
   return elites;
 }
 
