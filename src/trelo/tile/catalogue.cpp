@@ -133,8 +133,8 @@ class builder {
   // Stores m under id; a missing m is logged with what it was made from.
   void put(ID id, ModPtr m, const std::string& from) {
     if (!m) {
-      vorn::dlog::Error("Tile ", id, " of climate ", c_, " has no picture: ", from,
-                        " is missing or has too few frames");
+      vorn::dlog::Error("Tile", id, "of climate", c_, "has no picture:", from,
+                        "is missing or has too few frames");
       return;
     }
     out_[static_cast<std::size_t>(id)] = std::move(m);
