@@ -47,8 +47,8 @@ std::map<ID, std::string> forestNames() {
 
 // Ids 0 to 56 have a slot; FakePartTileIDOffset and above never have one.
 constexpr std::size_t kSlots = static_cast<std::size_t>(FakePartTileIDOffset);
-using climateEntries = std::array<ModPtr, kSlots>;
-using catalogue = std::array<climateEntries, ClimateCount>;
+using climateEntries = TileRenderables::value_type;
+using catalogue = TileRenderables;
 
 // Published once, complete, by InitTiles; lives for the process.
 std::atomic<const catalogue*> tileRenderableMap{nullptr};
@@ -300,13 +300,17 @@ const std::map<ID, effects::Spout> particleFuncMap = {
     {TreloTileID, effects::TreloGen},
 };
 
+TileRenderables buildTileRenderables() {
+  TileRenderables built;
+  for (Climate c = 0; c < ClimateCount; ++c) {
+    builder(c, built[static_cast<std::size_t>(c)]).build();
+  }
+  return built;
+}
+
 void InitTiles() {
   std::call_once(initTiles, [] {
-    auto built = new catalogue();
-    for (Climate c = 0; c < ClimateCount; ++c) {
-      builder(c, (*built)[static_cast<std::size_t>(c)]).build();
-    }
-    tileRenderableMap.store(built, std::memory_order_release);
+    tileRenderableMap.store(new catalogue(buildTileRenderables()), std::memory_order_release);
   });
 }
 

@@ -14,6 +14,7 @@
 // a renderable; the other ids are built as usual.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,9 +33,18 @@ extern const std::map<Climate, std::map<ID, std::string>> spriteNames;
 // The spout recipe of each producer id (13 water, 14 oil, 15 trelo, 16 fire).
 extern const std::map<ID, effects::Spout> particleFuncMap;
 
+// The catalogued renderables: [climate][id] for the ids below
+// FakePartTileIDOffset; null where an id has none.
+using TileRenderables =
+    std::array<std::array<std::shared_ptr<vorn::render::Modifiable>, FakePartTileIDOffset>,
+               ClimateCount>;
+
 // Builds the catalogue for the three climates; only the first call in the
 // process does anything (a call made while the first runs waits for it).
 void InitTiles();
+// What InitTiles builds, made anew from the cached images and handed back
+// rather than installed (for measuring the build).
+TileRenderables buildTileRenderables();
 
 // A fresh Copy of the catalogued renderable of (c, id); null before
 // InitTiles and for ids without one.
