@@ -49,7 +49,7 @@ DoorTile::DoorTile(const DoorTile& o)
       vorn::event::Entity(),
       CID(o.CID.load()),
       Lock(o.Lock.load()),
-      stateMu_(o.stateMu_) {}
+      stateMu_(o.stateMu_.load()) {}
 
 vorn::collision::Label DoorTile::label() const {
   return class_::DoorLabel;
@@ -85,6 +85,7 @@ std::string DoorTile::State() const {
 Tile& DoorTile::AssignRenderable(Climate c, ID id) {
   auto compound = std::dynamic_pointer_cast<render::Compound>(ParseTileRenderable(c, id));
   if (!compound) vorn::dlog::Error("Door tile ", id, " of climate ", c, " has no door picture");
+  stateMu_.store(std::make_shared<std::mutex>());
   setR(compound);
   setID(id);
   const vorn::event::CID cid = Init();
@@ -116,12 +117,13 @@ void DoorTile::LockWith(std::int64_t lockType) {
 void DoorTile::open() {
   auto compound = GetCompound();
   if (!compound) return;
+  auto mu = stateMu_.load();
   {
-    std::lock_guard lk(*stateMu_);
+    std::lock_guard lk(*mu);
     if (compound->Get() != "closed") return;
     (void)compound->Set("opening");
   }
-  task::Spawn([compound, mu = stateMu_] {
+  task::Spawn([compound, mu] {
     delay(DoorCloseDelay, [&] {
       std::lock_guard lk(*mu);
       (void)compound->Set("closing");
@@ -132,7 +134,8 @@ void DoorTile::open() {
 void DoorTile::animationEnded() {
   auto compound = GetCompound();
   if (!compound) return;
-  std::lock_guard lk(*stateMu_);
+  auto mu = stateMu_.load();
+  std::lock_guard lk(*mu);
   (void)compound->Set(compound->Get() == "opening" ? "open" : "closed");
 }
 

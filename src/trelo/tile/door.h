@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 
+#include "task/shared_slot.h"
 #include "trelo/tile/kinds.h"
 #include "vorn/event/cid.h"
 #include "vorn/render/compound.h"
@@ -80,8 +81,9 @@ class DoorTile : public Collision, public vorn::event::Entity {
   void open();
   void animationEnded();
 
-  // Makes each check-and-switch of the state one step.
-  std::shared_ptr<std::mutex> stateMu_ = std::make_shared<std::mutex>();
+  // Makes each check-and-switch of the state one step; one per compound,
+  // shared with the copies that share the compound.
+  task::SharedSlot<std::mutex> stateMu_{std::make_shared<std::mutex>()};
 };
 
 // "onHit" handler: payload effects::OnHitPayload {kind, amount}; opens a
