@@ -1,0 +1,52 @@
+// The fixture the package's tests share: the game's images batch-loaded
+// from the embedded archive and the catalogue built once per process, then
+// a fresh bus, entity list, world tree and draw stack for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "testing/bus.h"
+#include "trelo/packaged/packaged.h"
+#include "trelo/tile/catalogue.h"
+#include "vorn/alg/random.h"
+#include "vorn/collision/tree.h"
+#include "vorn/event/bus.h"
+#include "vorn/fileutil/fileutil.h"
+#include "vorn/render/drawstack.h"
+#include "vorn/render/loader.h"
+
+namespace trelo::tile {
+
+// Plugs the archive into the file hooks, as the game's start-up does, and
+// batch-loads its images; once per process.
+inline void loadGameImages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    vorn::fileutil::BindataFn = packaged::Asset;
+    vorn::fileutil::BindataDir = packaged::AssetDir;
+    auto loaded = vorn::render::BatchLoad(vorn::render::ImageDir());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().Text();
+  });
+}
+
+class TileTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing_support::StartBusWorker();
+    loadGameImages();
+    InitTiles();
+  }
+  void SetUp() override {
+    vorn::event::ResetBus();
+    vorn::event::ResetEntities();
+    vorn::collision::DefTree()->Clear();
+    vorn::render::SetDrawStack(
+        {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
+    vorn::alg::Seed(1);
+  }
+  void TearDown() override { vorn::collision::DefTree()->Clear(); }
+};
+
+}  // namespace trelo::tile
