@@ -1,16 +1,23 @@
-// Building a shaped room: shapeToRoom of a 40 by 40 winding shape, its
-// candidate exits, four of them chosen, and the wall ring with their doors.
-// bench-deps: trelo_structure_room
+// The level kit. Building a shaped room: shapeToRoom of a 40 by 40 winding
+// shape, its candidate exits, four of them chosen, and the wall ring with
+// their doors. Spawning a level's doodads: 300 crates and 20 health pickups
+// into a fresh scene.
+// bench-deps: trelo_structure_room trelo_structure_doodad
 #include <benchmark/benchmark.h>
+#include <stb_image_write.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
+#include "fresh_scene.h"
+#include "trelo/structure/doodad/spawners.h"
 #include "trelo/structure/generation.h"
 #include "trelo/structure/room/floors.h"
 #include "trelo/structure/room/room.h"
+#include "vorn/render/loader.h"
 #include "vorn/shape/shape.h"
 
 namespace {
@@ -44,6 +51,37 @@ void BM_ShapeToRoomWinding40(benchmark::State& state) {
   state.counters["outline"] = static_cast<double>(outline);
 }
 BENCHMARK(BM_ShapeToRoomWinding40)->Unit(benchmark::kMicrosecond);
+
+// Puts a plain 16 by 16 picture under name into the image cache.
+void cacheImage(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / "bench_level_kit";
+  std::filesystem::create_directories((dir / name).parent_path());
+  std::vector<unsigned char> px(16 * 16 * 4, 200);
+  stbi_write_png((dir / name).string().c_str(), 16, 16, 4, px.data(), 16 * 4);
+  (void)vorn::render::loadImage(dir.string(), name);
+}
+
+void BM_SpawnLevelDoodads(benchmark::State& state) {
+  namespace doodad = trelo::structure::doodad;
+  cacheImage("16x16/crate.png");
+  cacheImage("16x16/crate2.png");
+  cacheImage("16x16/health_pickup.png");
+  const auto& functions = doodad::Functions();
+  const auto& crate = functions.at(trelo::structure::CrateTileID);
+  const auto& crate2 = functions.at(trelo::structure::Crate2TileID);
+  const auto& health = functions.at(trelo::structure::HealthPickupTileID);
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshScene(1);
+    state.ResumeTiming();
+    // A 100 by 80 level: crates in rows, pickups along one column.
+    for (std::int64_t i = 0; i < 300; ++i)
+      (i % 2 == 0 ? crate : crate2)(1 + i % 96, 1 + 2 * (i / 96));
+    for (std::int64_t i = 0; i < 20; ++i) health(50, 20 + 2 * i);
+  }
+  freshScene(1);
+}
+BENCHMARK(BM_SpawnLevelDoodads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,7 +14,9 @@
 #include "trelo/ui/ui.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
+#include "vorn/entities/entities.h"
 #include "vorn/event/bus.h"
+#include "vorn/render/compound.h"
 #include "vorn/render/font.h"
 #include "vorn/render/loader.h"
 #include "vorn/render/primitives.h"
@@ -97,6 +99,16 @@ vorn::event::Bindable EncoderFunc(std::int64_t i) {
     vorn::event::Trigger("PlayerKeycardSet", i);
     return vorn::event::ResultKeep;
   };
+}
+
+std::int64_t TerminalHit(vorn::event::CID id, const std::any&) {
+  const auto doodad = std::dynamic_pointer_cast<vorn::entities::Doodad>(id.E());
+  if (!doodad) return vorn::event::ResultKeep;
+  // The level scene arms a terminal from another task: the compound's state
+  // is read under its own lock.
+  const auto picture = std::dynamic_pointer_cast<vorn::render::Compound>(doodad->R);
+  if (picture && picture->Get() == "active") vorn::event::Trigger("TerminalDown");
+  return vorn::event::ResultKeep;
 }
 
 const std::map<ID, Spawner>& Functions() {

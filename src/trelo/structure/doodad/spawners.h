@@ -8,6 +8,7 @@
 // renderables) and vanish with it. Spawners run on the level builder's task.
 #pragma once
 
+#include <any>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,11 @@ void CrateExplode(double x, double y);
 // The hit handler of the encoder for keycard i: triggers "PlayerKeycardSet"
 // with i at every hit and keeps its binding.
 vorn::event::Bindable EncoderFunc(std::int64_t i);
+
+// The hit handler of boss terminals: when the picture of the doodad under id
+// (the terminal compound) currently shows "active", triggers "TerminalDown".
+// Keeps its binding in every case; an id without such a doodad does nothing.
+std::int64_t TerminalHit(vorn::event::CID id, const std::any& payload);
 
 // tile id -> spawner, built once. Tiles without a spawner (the flag, fake
 // parts) make nothing.

@@ -22,7 +22,9 @@
 #include "trelo/effects/supply.h"
 #include "trelo/structure/path/nodes.h"
 #include "vorn/collision/tree.h"
+#include "vorn/entities/entities.h"
 #include "vorn/event/bus.h"
+#include "vorn/render/compound.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/font.h"
 #include "vorn/render/loader.h"
@@ -248,6 +250,47 @@ TEST_F(Spawners, AnEncoderHandlerSetsItsKeycardAtEveryHit) {
   }));
   std::lock_guard lock(mu);
   EXPECT_EQ(keycards, (std::vector<std::int64_t>{3, 3}));
+}
+
+// A terminal as the level scene sees it: a registered solid whose picture is
+// the compound of "inactive" and "active".
+TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
+  std::atomic<int> down{0};
+  vorn::event::GlobalBind(
+      [&down](vorn::event::CID, const std::any&) {
+        down.fetch_add(1);
+        return vorn::event::ResultKeep;
+      },
+      "TerminalDown");
+  vorn::event::Settle();
+  auto terminal = std::make_shared<vorn::entities::Solid>();
+  auto picture = vorn::render::NewCompound(
+      "inactive",
+      {{"inactive", vorn::render::NewColorBox(32, 32, vorn::render::Color::RGBA(9, 9, 9, 255))},
+       {"active", vorn::render::NewColorBox(32, 32, vorn::render::Color::RGBA(0, 200, 0, 255))}});
+  terminal->R = picture;
+  const vorn::event::CID id = terminal->Init();
+
+  EXPECT_EQ(TerminalHit(id, {}), vorn::event::ResultKeep);
+  // Armed from another task, as the level scene does.
+  task::Spawn([picture] { (void)picture->Set("active"); });
+  ASSERT_TRUE(Eventually([&] { return picture->Get() == "active"; }));
+  for (int hit = 0; hit < 3; ++hit) EXPECT_EQ(TerminalHit(id, {}), vorn::event::ResultKeep);
+  EXPECT_TRUE(Eventually([&] { return down.load() == 3; }));
+
+  // Ids without a terminal picture change nothing.
+  auto plain = std::make_shared<vorn::entities::Solid>();
+  plain->R = vorn::render::NewColorBox(16, 16, vorn::render::Color::RGBA(1, 1, 1, 255));
+  for (const vorn::event::CID other : {plain->Init(), vorn::event::CID(0), vorn::event::CID(999)}) {
+    EXPECT_EQ(TerminalHit(other, {}), vorn::event::ResultKeep);
+  }
+  (void)picture->Set("inactive");
+  EXPECT_EQ(TerminalHit(id, {}), vorn::event::ResultKeep);
+  // A trigger runs on a task of its own: give stray ones time to arrive
+  // before the count is checked (generous; a pass never depends on it).
+  vorn::event::Trigger("TerminalDown");
+  EXPECT_TRUE(Eventually([&] { return down.load() >= 4; }));
+  EXPECT_EQ(down.load(), 4);
 }
 
 }  // namespace
