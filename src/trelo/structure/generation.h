@@ -19,7 +19,7 @@
 // the level too. A test may install a seed source of its own.
 //
 // Generation runs on one task at a time; the generator has its own lock, so
-// draws from other tasks are safe but make the order of draws unspecified.
+// draws from other tasks are safe but make the order of draws depend on timing.
 #pragma once
 
 #include <cstdint>

@@ -115,8 +115,7 @@ void surroundWithWalls(tileSet& grid, const std::vector<Rect>& exits) {
     for (std::int64_t y = 0; y < h; ++y) {
       if (isExit(exits, x, y)) {
         doorRule(grid, exits, x, y);
-      } else if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && x < columns(grid, 0) &&
-                 y < static_cast<std::int64_t>(grid[0][idx(x)].size())) {
+      } else if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && inGrid(grid, x, y)) {
         grid[0][idx(x)][idx(y)] = NoTileID;
       }
     }
