@@ -30,13 +30,13 @@ class stwHeap {
     for (std::size_t k = weights.size(); k >= 2; --k) weightsBelow[k / 2] += weightsBelow[k];
   }
 
-  std::int64_t Pop() {
+  std::int64_t Pop(Rand& rng) {
     const double total = weightsBelow.size() > 1 ? weightsBelow[1] : 0;
     if (total <= stwEpsilon) {
       dlog::Warn("Pop on stwHeap with no remaining elements");
       return -1;
     }
-    double x = total * Uniform();
+    double x = total * rng.Uniform();
     std::size_t k = 1;
     // Every entry the walk enters has weight in its subtree, so it ends on an
     // entry of positive weight even when rounding leaves x past the sums.
@@ -88,14 +88,15 @@ std::vector<double> RemainingWeights(std::span<const double> weights) {
   return r;
 }
 
-Result<std::vector<std::int64_t>> WeightedChoose(std::span<const double> weights, std::int64_t k) {
+Result<std::vector<std::int64_t>> WeightedChoose(std::span<const double> weights, std::int64_t k,
+                                                 Rand& rng) {
   const auto n = static_cast<std::int64_t>(weights.size());
   if (k > n) return Fail("Tried to choose too many items from a slice");
   if (k <= 0) return std::vector<std::int64_t>{};
   std::vector<std::int64_t> result(static_cast<std::size_t>(k));
   const std::vector<double> r = RemainingWeights(weights);
   for (std::int64_t i = 0; i < n && k > 0; ++i) {
-    if (n - i == k || static_cast<double>(k) / r[static_cast<std::size_t>(i)] > Uniform()) {
+    if (n - i == k || static_cast<double>(k) / r[static_cast<std::size_t>(i)] > rng.Uniform()) {
       result[static_cast<std::size_t>(k - 1)] = i;
       --k;
     }
@@ -103,9 +104,9 @@ Result<std::vector<std::int64_t>> WeightedChoose(std::span<const double> weights
   return result;
 }
 
-std::int64_t CumWeightedChooseOne(std::span<const double> r) {
+std::int64_t CumWeightedChooseOne(std::span<const double> r, Rand& rng) {
   if (r.empty()) return -1;
-  const double x = r[0] * Uniform();
+  const double x = r[0] * rng.Uniform();
   const std::size_t n = r.size();
   std::size_t lo = 0;
   std::size_t hi = n - 1;
@@ -127,7 +128,7 @@ std::int64_t CumWeightedChooseOne(std::span<const double> r) {
   }
 }
 
-std::vector<std::int64_t> ChooseX(std::span<const double> weights, std::int64_t n) {
+std::vector<std::int64_t> ChooseX(std::span<const double> weights, std::int64_t n, Rand& rng) {
   std::vector<std::int64_t> out(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), -1);
   if (out.empty()) return out;
   std::vector<double> w(weights.size());
@@ -141,17 +142,18 @@ std::vector<std::int64_t> ChooseX(std::span<const double> weights, std::int64_t 
   for (auto& e : out) {
     std::int64_t i;
     do {
-      i = CumWeightedChooseOne(r);
+      i = CumWeightedChooseOne(r, rng);
     } while (w[static_cast<std::size_t>(i)] == 0);
     e = i;
   }
   return out;
 }
 
-std::vector<std::int64_t> UniqueChooseX(std::span<const double> weights, std::int64_t n) {
+std::vector<std::int64_t> UniqueChooseX(std::span<const double> weights, std::int64_t n,
+                                        Rand& rng) {
   stwHeap heap(weights);
   std::vector<std::int64_t> out(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
-  for (auto& e : out) e = heap.Pop();
+  for (auto& e : out) e = heap.Pop(rng);
   return out;
 }
 

@@ -96,6 +96,28 @@ TEST(ChooseTest, ChooseX) {
   EXPECT_NEAR(g[2], 0.75, 0.02);
 }
 
+// A chooser given a generator of its own draws from it alone: the same
+// picks as the process-wide generator with that seed, and the process-wide
+// stream untouched.
+TEST(ChooseTest, AGivenGeneratorReplacesTheProcessWideOne) {
+  const std::vector<double> w = {1, 2, 3, 4, 0, 5};
+  Seed(31);
+  const Idx x = ChooseX(w, 6);
+  const Idx u = UniqueChooseX(w, 4);
+  const Idx c = *WeightedChoose(w, 3);
+  const std::int64_t one = CumWeightedChooseOne(RemainingWeights(w));
+
+  Seed(5);
+  const std::uint64_t next = Global().Next();
+  Seed(5);
+  Rand own(31);
+  EXPECT_EQ(ChooseX(w, 6, own), x);
+  EXPECT_EQ(UniqueChooseX(w, 4, own), u);
+  EXPECT_EQ(*WeightedChoose(w, 3, own), c);
+  EXPECT_EQ(CumWeightedChooseOne(RemainingWeights(w), own), one);
+  EXPECT_EQ(Global().Next(), next);
+}
+
 TEST_F(ChooseWarnTest, ChooseXWithoutPositiveWeightEnds) {
   for (const auto& w : std::vector<std::vector<double>>{{}, {0, 0}, {-1, 0}}) {
     testing::internal::CaptureStdout();

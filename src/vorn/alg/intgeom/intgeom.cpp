@@ -13,9 +13,9 @@ double Point::Distance(const Point& p2) const {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-std::vector<Rect>& ShuffleRects(std::vector<Rect>& rects) {
+std::vector<Rect>& ShuffleRects(std::vector<Rect>& rects, Rand& rng) {
   for (auto i = static_cast<std::int64_t>(rects.size()); i >= 2; --i) {
-    const std::int64_t j = Below(i);
+    const std::int64_t j = rng.Below(i);
     std::swap(rects[static_cast<std::size_t>(i - 1)], rects[static_cast<std::size_t>(j)]);
   }
   return rects;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "vorn/alg/random.h"
+
 namespace vorn::alg::intgeom {
 
 struct Point {
@@ -22,7 +24,8 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Shuffles the list in place with the process-wide generator and returns it.
-std::vector<Rect>& ShuffleRects(std::vector<Rect>& rects);
+// Shuffles the list in place with the generator (the process-wide one unless
+// given) and returns it.
+std::vector<Rect>& ShuffleRects(std::vector<Rect>& rects, Rand& rng = Global());
 
 }  // namespace vorn::alg::intgeom

@@ -38,6 +38,16 @@ TEST(IntgeomTest, ShuffleRects) {
   std::sort(sorted.begin(), sorted.end(),
             [](const Rect& l, const Rect& r) { return l.Min.X < r.Min.X; });
   EXPECT_EQ(sorted, orig);  // a permutation
+
+  // With a generator of its own: the same shuffle, the process-wide one untouched.
+  auto c = orig;
+  Seed(3);
+  const std::uint64_t next = Global().Next();
+  Seed(3);
+  Rand own(7);
+  ShuffleRects(c, own);
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(Global().Next(), next);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "trelo/structure/doodad/spawners.h"
+
+#include <memory>
+#include <utility>
+
+#include "trelo/class/fonts.h"
+#include "trelo/class/labels.h"
+#include "trelo/effects/destructible.h"
+#include "trelo/effects/pickup.h"
+#include "trelo/effects/recipes.h"
+#include "trelo/effects/supply.h"
+#include "trelo/stat/stat.h"
+#include "trelo/structure/structure.h"
+#include "trelo/ui/ui.h"
+#include "vorn/collision/tree.h"
+#include "vorn/dlog/dlog.h"
+#include "vorn/entities/entities.h"
+#include "vorn/event/bus.h"
+#include "vorn/render/compound.h"
+#include "vorn/render/font.h"
+#include "vorn/render/loader.h"
+#include "vorn/render/primitives.h"
+#include "vorn/render/text.h"
+
+namespace trelo::structure::doodad {
+
+namespace {
+
+// The player's bonus code of a health pickup.
+constexpr std::int64_t healthPickupBonus = 18;
+
+double px(std::int64_t cell, double size) {
+  return static_cast<double>(cell) * size;
+}
+
+}  // namespace
+
+std::atomic<std::int64_t> Terminals{4};
+
+Spawner SpawnDestructible(const std::string& image, double mass, double friction,
+                          vorn::collision::Label label, std::function<void(double, double)> destroy,
+                          std::int64_t hits) {
+  return [=](std::int64_t x, std::int64_t y) {
+    auto sprite = vorn::render::LoadSprite(image);
+    if (!sprite) return;  // LoadSprite has logged why
+    effects::NewDestructible(px(x, TileWidthf64), px(y, TileHeightf64), hits, std::move(sprite),
+                             mass, friction, label, destroy);
+  };
+}
+
+Spawner SpawnSupply() {
+  return [](std::int64_t x, std::int64_t y) {
+    auto made = effects::NewSupply(px(x, TileWidthf64), px(y, TileHeightf64));
+    if (!made) vorn::dlog::Error("Supply station at ", x, y, made.error().Text());
+  };
+}
+
+Spawner SpawnPickup(const std::string& image, std::int64_t bonus) {
+  return [=](std::int64_t x, std::int64_t y) {
+    auto sprite = vorn::render::LoadSprite(image);
+    if (!sprite) return;
+    effects::NewPickup(px(x, TileWidthf64), px(y, TileHeightf64), bonus, effects::NoGlitter,
+                       std::move(sprite));
+  };
+}
+
+Spawner SpawnScreen() {
+  return [](std::int64_t x, std::int64_t y) {
+    const std::int64_t layer = TileHeight * y;
+    if (auto fonts = class_::Fonts()) {
+      if (auto font = fonts->Get("terminalScreen")) {
+        // The text reads the process-wide counter itself: no owner to keep.
+        const std::shared_ptr<const std::atomic<std::int64_t>> count(std::shared_ptr<const void>(),
+                                                                     &Terminals);
+        auto text = font->NewIntText(count, (1.5 + static_cast<double>(x)) * TileWidthf64,
+                                     (1.5 + static_cast<double>(y)) * TileHeightf64);
+        ui::Draw(text, layer + 50);
+      }
+    }
+    auto box = vorn::render::NewColorBox(4 * TileWidth - 8, 2 * TileHeight - 8,
+                                         vorn::render::Color::RGBA(200, 200, 200, 255));
+    box->SetPos(px(x, TileWidthf64) + 4, px(y, TileHeightf64) + 4);
+    ui::Draw(box, layer + 49);
+  };
+}
+
+void TwoWidthSolid(std::int64_t x, std::int64_t y) {
+  vorn::collision::Add(vorn::collision::NewUnassignedSpace(
+      px(x, TileWidthf64), px(y, TileHeightf64), 2 * TileWidthf64, TileHeightf64));
+}
+
+void CrateExplode(double x, double y) {
+  effects::ExplodeWood(x, y);
+  stat::Inc("CrateDestroyed");
+}
+
+vorn::event::Bindable EncoderFunc(std::int64_t i) {
+  return [i](vorn::event::CID, const std::any&) {
+    vorn::event::Trigger("PlayerKeycardSet", i);
+    return vorn::event::ResultKeep;
+  };
+}
+
+std::int64_t TerminalHit(vorn::event::CID id, const std::any&) {
+  const auto doodad = std::dynamic_pointer_cast<vorn::entities::Doodad>(id.E());
+  if (!doodad) return vorn::event::ResultKeep;
+  // The level scene arms a terminal from another task: the compound's state
+  // is read under its own lock.
+  const auto picture = std::dynamic_pointer_cast<vorn::render::Compound>(doodad->R);
+  if (picture && picture->Get() == "active") vorn::event::Trigger("TerminalDown");
+  return vorn::event::ResultKeep;
+}
+
+const std::map<ID, Spawner>& Functions() {
+  static const std::map<ID, Spawner> functions = {
+      {CrateTileID,
+       SpawnDestructible("16x16/crate.png", 50, 0.9, class_::CrateLabel, CrateExplode, 5)},
+      {Crate2TileID,
+       SpawnDestructible("16x16/crate2.png", 45, 0.9, class_::CrateLabel, CrateExplode, 5)},
+      {DistillerTileID, TwoWidthSolid},
+      {BossScreenTileID, SpawnScreen()},
+      {HealthPickupTileID, SpawnPickup("16x16/health_pickup.png", healthPickupBonus)},
+      {SupplyTileID, SpawnSupply()},
+  };
+  return functions;
+}
+
+}  // namespace trelo::structure::doodad

@@ -1,0 +1,65 @@
+// Spawners: the functions that turn a doodad tile of a finished level into
+// live world objects, at a cell (x, y) in tiles whose top-left pixel is
+// (16x, 16y).
+//
+//   if (auto f = doodad::Functions().find(tile); f != doodad::Functions().end()) f->second(x, y);
+//
+// Spawned objects belong to the running scene (entities, collision spaces,
+// renderables) and vanish with it. Spawners run on the level builder's task.
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "trelo/structure/tileids.h"
+#include "vorn/collision/space.h"
+#include "vorn/event/cid.h"
+
+namespace trelo::structure::doodad {
+
+// Makes the objects of a doodad at cell (x, y).
+using Spawner = std::function<void(std::int64_t x, std::int64_t y)>;
+
+// The number of boss terminals still active: 4 at start, counted down by the
+// level scene, shown by the boss screen.
+extern std::atomic<std::int64_t> Terminals;
+
+// A destructible of the image's sprite (nothing when it cannot be loaded)
+// with that mass, friction, label, destroy callback and hit count.
+Spawner SpawnDestructible(const std::string& image, double mass, double friction,
+                          vorn::collision::Label label, std::function<void(double, double)> destroy,
+                          std::int64_t hits);
+// A supply station.
+Spawner SpawnSupply();
+// A pickup of the image's sprite carrying the bonus code, without glitter.
+Spawner SpawnPickup(const std::string& image, std::int64_t bonus);
+// The boss screen: a grey panel four tiles by two (less 8 pixels) with the
+// current value of Terminals on it, read anew at every draw.
+Spawner SpawnScreen();
+
+// A 32 by 16 collision space at the cell, without label or entity, filed in
+// the world tree: the blocking bottom row of the distiller.
+void TwoWidthSolid(std::int64_t x, std::int64_t y);
+
+// The destroy callback of crates: a wood burst at the pixel position, and
+// the statistic "CrateDestroyed" counted up.
+void CrateExplode(double x, double y);
+
+// The hit handler of the encoder for keycard i: triggers "PlayerKeycardSet"
+// with i at every hit and keeps its binding.
+vorn::event::Bindable EncoderFunc(std::int64_t i);
+
+// The hit handler of boss terminals: when the picture of the doodad under id
+// (the terminal compound) currently shows "active", triggers "TerminalDown".
+// Keeps its binding in every case; an id without such a doodad does nothing.
+std::int64_t TerminalHit(vorn::event::CID id, const std::any& payload);
+
+// tile id -> spawner, built once. Tiles without a spawner (the flag, fake
+// parts) make nothing.
+const std::map<ID, Spawner>& Functions();
+
+}  // namespace trelo::structure::doodad

@@ -1,0 +1,297 @@
+// test-label: concurrency
+#include "trelo/structure/doodad/spawners.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <any>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "task/spawn.h"
+#include "testing/poll.h"
+#include "trelo/class/fonts.h"
+#include "trelo/class/labels.h"
+#include "trelo/effects/destructible.h"
+#include "trelo/effects/pickup.h"
+#include "trelo/effects/reactions.h"
+#include "trelo/effects/supply.h"
+#include "trelo/structure/path/nodes.h"
+#include "vorn/collision/tree.h"
+#include "vorn/entities/entities.h"
+#include "vorn/event/bus.h"
+#include "vorn/render/compound.h"
+#include "vorn/render/drawstack.h"
+#include "vorn/render/font.h"
+#include "vorn/render/loader.h"
+#include "vorn/render/primitives.h"
+#include "vorn/render/text.h"
+
+namespace trelo::structure::doodad {
+namespace {
+
+using testing_support::Eventually;
+
+// A draw-stack level that keeps what was added to it, with the layer.
+class recordingLevel : public vorn::render::Addable {
+ public:
+  struct added {
+    std::shared_ptr<vorn::render::Renderable> r;
+    std::int64_t layer;
+  };
+  std::shared_ptr<vorn::render::Renderable> Add(std::shared_ptr<vorn::render::Renderable> r,
+                                                std::int64_t layer) override {
+    std::lock_guard lock(mu);
+    r->SetLayer(layer);
+    adds.push_back({r, layer});
+    return r;
+  }
+  std::shared_ptr<Addable> Copy() const override { return std::make_shared<recordingLevel>(); }
+  void PreDraw() override {}
+  void Replace(std::shared_ptr<vorn::render::Renderable>, std::shared_ptr<vorn::render::Renderable>,
+               std::int64_t) override {}
+  void draw(vorn::render::Image&, vorn::alg::intgeom::Point, std::int64_t, std::int64_t) override {}
+
+  std::mutex mu;
+  std::vector<added> adds;
+};
+
+// Writes a 16 by 16 picture under name in a folder of its own and loads it
+// into the image cache, where the spawners find it.
+void cacheImage(const std::string& name, std::int64_t w = 16, std::int64_t h = 16) {
+  const auto dir = std::filesystem::temp_directory_path() / "doodad_spawners_test";
+  std::filesystem::create_directories((dir / name).parent_path());
+  std::vector<unsigned char> px(static_cast<std::size_t>(w * h * 4), 200);
+  const auto file = (dir / name).string();
+  ASSERT_NE(stbi_write_png(file.c_str(), static_cast<int>(w), static_cast<int>(h), 4, px.data(),
+                           static_cast<int>(w * 4)),
+            0);
+  ASSERT_TRUE(vorn::render::loadImage(dir.string(), name).has_value());
+}
+
+class Spawners : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      task::Spawn(vorn::event::ResolvePending);
+      cacheImage("16x16/crate.png");
+      cacheImage("16x16/crate2.png");
+      cacheImage("16x16/health_pickup.png");
+    });
+  }
+  void SetUp() override {
+    vorn::event::ResetBus();
+    vorn::event::ResetEntities();
+    vorn::collision::DefTree()->Clear();
+    world = std::make_shared<recordingLevel>();
+    vorn::render::SetDrawStack({vorn::render::NewHeap(false), vorn::render::NewHeap(false), world});
+    path::ClearSupply();
+  }
+  void TearDown() override { vorn::collision::DefTree()->Clear(); }
+
+  // The space of the given label overlapping the middle of cell (x, y).
+  static vorn::collision::SpacePtr at(std::int64_t x, std::int64_t y, vorn::collision::Label l) {
+    return vorn::collision::HitLabel(
+        vorn::collision::NewUnassignedSpace(16.0 * x + 4, 16.0 * y + 4, 8, 8), l);
+  }
+
+  std::shared_ptr<recordingLevel> world;
+};
+
+TEST_F(Spawners, OnlyTheTilesWithSpawnersHaveThem) {
+  std::set<ID> tiles;
+  for (const auto& [tile, f] : Functions()) {
+    tiles.insert(tile);
+    EXPECT_TRUE(f) << tile;
+  }
+  // The flag and fake parts never spawn anything; the terminal, encoder and
+  // ammunition spawners are not in this table yet.
+  EXPECT_EQ(tiles, (std::set<ID>{DistillerTileID, BossScreenTileID, HealthPickupTileID, CrateTileID,
+                                 Crate2TileID, SupplyTileID}));
+  EXPECT_FALSE(Functions().contains(FlagTileID));
+  EXPECT_FALSE(Functions().contains(CrateTileID + FakePartTileIDOffset));
+}
+
+TEST_F(Spawners, ACrateBreaksOnItsFifthHitAndIsCounted) {
+  std::atomic<int> destroyed{0};
+  vorn::event::GlobalBind(
+      [&destroyed](vorn::event::CID, const std::any&) {
+        destroyed.fetch_add(1);
+        return vorn::event::ResultKeep;
+      },
+      "CrateDestroyed");
+  vorn::event::Settle();
+  for (const ID tile : {CrateTileID, Crate2TileID}) {
+    destroyed = 0;
+    Functions().at(tile)(3, 4);
+    const auto space = at(3, 4, class_::CrateLabel);
+    ASSERT_NE(space, nullptr) << tile;
+    EXPECT_EQ(space->GetX(), 48);
+    EXPECT_EQ(space->GetY(), 64);
+    auto crate = std::dynamic_pointer_cast<effects::Destructible>(space->GetCID().E());
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetMass(), tile == CrateTileID ? 50 : 45);
+    for (int hit = 1; hit <= 4; ++hit) {
+      effects::onHitDestructible(space->GetCID(), effects::OnHitPayload{class_::NormalLabel, 1});
+    }
+    EXPECT_EQ(crate->HitsLeft(), 1);
+    EXPECT_NE(at(3, 4, class_::CrateLabel), nullptr);
+    effects::onHitDestructible(space->GetCID(), effects::OnHitPayload{class_::NormalLabel, 1});
+    EXPECT_TRUE(Eventually([&] { return destroyed.load() == 1; })) << tile;
+    EXPECT_EQ(at(3, 4, class_::CrateLabel), nullptr);
+  }
+}
+
+TEST_F(Spawners, TheDistillerBlocksItsBottomRowWithoutLabelOrEntity) {
+  Functions().at(DistillerTileID)(2, 5);
+  const auto hits = vorn::collision::Hits(vorn::collision::NewUnassignedSpace(0, 0, 200, 200));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]->GetX(), 32);
+  EXPECT_EQ(hits[0]->GetY(), 80);
+  EXPECT_EQ(hits[0]->GetW(), 32);
+  EXPECT_EQ(hits[0]->GetH(), 16);
+  EXPECT_EQ(hits[0]->GetLabel(), -1);
+  EXPECT_EQ(hits[0]->GetCID(), 0);
+}
+
+TEST_F(Spawners, AHealthPickupWithoutGlitter) {
+  Functions().at(HealthPickupTileID)(1, 2);
+  const auto space = at(1, 2, class_::PickupLabel);
+  ASSERT_NE(space, nullptr);
+  auto pickup = std::dynamic_pointer_cast<effects::Pickup>(space->GetCID().E());
+  ASSERT_NE(pickup, nullptr);
+  EXPECT_EQ(pickup->Bonus, 18);
+  EXPECT_EQ(pickup->Effect(), nullptr);
+  EXPECT_EQ(pickup->X(), 16);
+  EXPECT_EQ(pickup->Y(), 32);
+}
+
+TEST_F(Spawners, ASupplyStationOnlyWithItsSheet) {
+  Functions().at(SupplyTileID)(3, 4);  // the sheet is not loaded: nothing, logged
+  EXPECT_TRUE(path::SupplyNodes().empty());
+  EXPECT_EQ(vorn::collision::DefTree()->Size(), 0);
+
+  const auto dir = std::filesystem::temp_directory_path() / "doodad_spawners_test";
+  std::filesystem::create_directories(dir / "8x16");
+  std::vector<unsigned char> px(16 * 16 * 4, 180);
+  ASSERT_NE(stbi_write_png((dir / effects::SupplySheet).string().c_str(), 16, 16, 4, px.data(), 64),
+            0);
+  ASSERT_TRUE(vorn::render::LoadSheet(dir.string(), effects::SupplySheet, 8, 16, 0).has_value());
+  Functions().at(SupplyTileID)(3, 4);
+  EXPECT_EQ(path::SupplyNodes().size(), 1u);
+  EXPECT_NE(vorn::collision::HitLabel(vorn::collision::NewUnassignedSpace(52, 100, 8, 8),
+                                      class_::SupplyLabel),
+            nullptr);
+}
+
+TEST_F(Spawners, TheBossScreenShowsTheTerminalsLeft) {
+  if (!class_::Fonts()) {
+    auto fonts = vorn::render::NewFontManager();
+    (void)fonts->NewFont("terminalScreen", vorn::render::FontGenerator{.Size = 12});
+    class_::SetFonts(fonts);
+  }
+  ASSERT_NE(class_::Fonts()->Get("terminalScreen"), nullptr);
+  Terminals = 4;
+  Functions().at(BossScreenTileID)(2, 3);
+  std::shared_ptr<vorn::render::Text> text;
+  std::shared_ptr<vorn::render::Renderable> box;
+  std::int64_t textLayer = 0, boxLayer = 0;
+  {
+    std::lock_guard lock(world->mu);
+    ASSERT_EQ(world->adds.size(), 2u);
+    for (const auto& a : world->adds) {
+      if (auto t = std::dynamic_pointer_cast<vorn::render::Text>(a.r)) {
+        text = t;
+        textLayer = a.layer;
+      } else {
+        box = a.r;
+        boxLayer = a.layer;
+      }
+    }
+  }
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(textLayer, 16 * 3 + 50);
+  EXPECT_EQ(boxLayer, 16 * 3 + 49);
+  EXPECT_EQ(text->GetX(), 56);
+  EXPECT_EQ(text->GetY(), 72);
+  EXPECT_EQ(box->GetX(), 36);
+  EXPECT_EQ(box->GetY(), 52);
+  EXPECT_EQ(text->Current(), "4");
+  // The level scene counts down on its own task; the text follows without
+  // being drawn again.
+  task::Spawn([] { Terminals.fetch_sub(1); });
+  EXPECT_TRUE(Eventually([&] { return text->Current() == "3"; }));
+  Terminals = 4;
+}
+
+TEST_F(Spawners, AnEncoderHandlerSetsItsKeycardAtEveryHit) {
+  std::mutex mu;
+  std::vector<std::int64_t> keycards;
+  vorn::event::GlobalBind(
+      [&](vorn::event::CID, const std::any& payload) {
+        std::lock_guard lock(mu);
+        if (const auto* k = std::any_cast<std::int64_t>(&payload)) keycards.push_back(*k);
+        return vorn::event::ResultKeep;
+      },
+      "PlayerKeycardSet");
+  vorn::event::Settle();
+  const auto handler = EncoderFunc(3);
+  EXPECT_EQ(handler(vorn::event::CID(5), {}), vorn::event::ResultKeep);
+  EXPECT_EQ(handler(vorn::event::CID(5), {}), vorn::event::ResultKeep);
+  EXPECT_TRUE(Eventually([&] {
+    std::lock_guard lock(mu);
+    return keycards.size() == 2;
+  }));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(keycards, (std::vector<std::int64_t>{3, 3}));
+}
+
+// A terminal as the level scene sees it: a registered solid whose picture is
+// the compound of "inactive" and "active".
+TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
+  std::atomic<int> down{0};
+  vorn::event::GlobalBind(
+      [&down](vorn::event::CID, const std::any&) {
+        down.fetch_add(1);
+        return vorn::event::ResultKeep;
+      },
+      "TerminalDown");
+  vorn::event::Settle();
+  auto terminal = std::make_shared<vorn::entities::Solid>();
+  auto picture = vorn::render::NewCompound(
+      "inactive",
+      {{"inactive", vorn::render::NewColorBox(32, 32, vorn::render::Color::RGBA(9, 9, 9, 255))},
+       {"active", vorn::render::NewColorBox(32, 32, vorn::render::Color::RGBA(0, 200, 0, 255))}});
+  terminal->R = picture;
+  const vorn::event::CID id = terminal->Init();
+
+  EXPECT_EQ(TerminalHit(id, {}), vorn::event::ResultKeep);
+  // Armed from another task, as the level scene does.
+  task::Spawn([picture] { (void)picture->Set("active"); });
+  ASSERT_TRUE(Eventually([&] { return picture->Get() == "active"; }));
+  for (int hit = 0; hit < 3; ++hit) EXPECT_EQ(TerminalHit(id, {}), vorn::event::ResultKeep);
+  EXPECT_TRUE(Eventually([&] { return down.load() == 3; }));
+
+  // Ids without a terminal picture change nothing.
+  auto plain = std::make_shared<vorn::entities::Solid>();
+  plain->R = vorn::render::NewColorBox(16, 16, vorn::render::Color::RGBA(1, 1, 1, 255));
+  for (const vorn::event::CID other : {plain->Init(), vorn::event::CID(0), vorn::event::CID(999)}) {
+    EXPECT_EQ(TerminalHit(other, {}), vorn::event::ResultKeep);
+  }
+  (void)picture->Set("inactive");
+  EXPECT_EQ(TerminalHit(id, {}), vorn::event::ResultKeep);
+  // A trigger runs on a task of its own: give stray ones time to arrive
+  // before the count is checked (generous; a pass never depends on it).
+  vorn::event::Trigger("TerminalDown");
+  EXPECT_TRUE(Eventually([&] { return down.load() >= 4; }));
+  EXPECT_EQ(down.load(), 4);
+}
+
+}  // namespace
+}  // namespace trelo::structure::doodad
