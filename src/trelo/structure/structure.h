@@ -9,12 +9,14 @@
 #include <array>
 #include <cstdint>
 
+#include "trelo/tile/tile.h"
+
 namespace trelo::structure {
 
-inline constexpr std::int64_t TileWidth = 16;
-inline constexpr std::int64_t TileHeight = 16;
-inline constexpr double TileWidthf64 = 16.0;
-inline constexpr double TileHeightf64 = 16.0;
+using tile::TileHeight;
+using tile::TileHeightf64;
+using tile::TileWidth;
+using tile::TileWidthf64;
 
 // The eight neighbours of a cell in row order, y growing downwards: neighbour
 // k is (XYMods[2k], XYMods[2k + 1]). Opposite neighbours are k and 7 - k.
