@@ -10,6 +10,7 @@
 #include "trelo/tools/firearms/fixture_test.h"
 #include "vorn/render/loader.h"
 #include "vorn/render/sprite.h"
+#include "vorn/timing/timing.h"
 
 namespace trelo::tools::firearms {
 namespace {
@@ -335,8 +336,13 @@ TEST_F(KindsTest, InitFirearmsMakesAChannelEachTimeAndLoadsImagesOnce) {
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
   EXPECT_EQ(LoadedImages(), images);
-  // Shots reach the real channel.
+  // Shots reach the real channel, which ends with the scene.
   NewKnife().Fire(0, 0, 0, 1);
+  EXPECT_TRUE(testing_support::Eventually([&] {
+    vorn::timing::ClearDelayCh.Broadcast();
+    return first->Closed() && second->Closed();
+  }));
+  EXPECT_FALSE(vorn::audio::Send(second, std::make_shared<vorn::audio::Signal>(0)));
 }
 
 }  // namespace
