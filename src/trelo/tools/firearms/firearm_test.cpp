@@ -67,12 +67,6 @@ class FireTest : public FirearmTest {
     ASSERT_TRUE(rec_.WaitFor(kProbe, "probe", before + 1));
     vorn::event::CurrentBus()->TriggerBack("none")->Recv();
   }
-
-  static std::pair<double, double> force(const testing::Received& r) {
-    const auto& fv = std::any_cast<const vorn::physics::ForceVector&>(r.payload);
-    EXPECT_DOUBLE_EQ(fv.Force->load(), fv.Force->load());
-    return {fv.X(), fv.Y()};
-  }
 };
 
 TEST_F(FireTest, ABulletHitsTheEnemyAhead) {
@@ -94,13 +88,11 @@ TEST_F(FireTest, ABulletHitsTheEnemyAhead) {
             (effects::OnHitPayload{c::NormalLabel, gun.Damage}));
   ASSERT_TRUE(rec_.WaitFor(kEnemy, "push"));
   ASSERT_TRUE(rec_.WaitFor(kOwner, "push"));
-  const auto& along =
-      std::any_cast<const vorn::physics::ForceVector&>(rec_.Of(kEnemy, "push")[0].payload);
+  const auto along = std::any_cast<vorn::physics::ForceVector>(rec_.Of(kEnemy, "push")[0].payload);
   EXPECT_NEAR(along.X(), 1, 1e-9);
   EXPECT_NEAR(along.Y(), 0, 1e-9);
   EXPECT_DOUBLE_EQ(along.Force->load(), static_cast<double>(gun.Damage + gun.AmmoPerShot));
-  const auto& recoil =
-      std::any_cast<const vorn::physics::ForceVector&>(rec_.Of(kOwner, "push")[0].payload);
+  const auto recoil = std::any_cast<vorn::physics::ForceVector>(rec_.Of(kOwner, "push")[0].payload);
   EXPECT_NEAR(recoil.X(), -1, 1e-9);
   EXPECT_NEAR(recoil.Y(), 0, 1e-9);
   EXPECT_DOUBLE_EQ(recoil.Force->load(), along.Force->load());

@@ -40,13 +40,15 @@ struct Received {
   std::any payload;
 };
 
+// Handlers capture the record itself, so that a trigger of an earlier test
+// that runs late writes into that test's record, not this one's.
 class Recorder {
  public:
   // Binds a recording handler of name for id (0: global).
   void Listen(vorn::event::CID id, const std::string& name) {
-    auto h = [this, name](vorn::event::CID got, const std::any& p) -> std::int64_t {
-      std::lock_guard l(mu_);
-      got_.push_back({got, name, p});
+    auto h = [st = st_, name](vorn::event::CID got, const std::any& p) -> std::int64_t {
+      std::lock_guard l(st->mu);
+      st->got.push_back({got, name, p});
       return 0;
     };
     if (id == 0) {
@@ -56,16 +58,12 @@ class Recorder {
     }
   }
   std::vector<Received> Of(vorn::event::CID id, const std::string& name) const {
-    std::lock_guard l(mu_);
+    std::lock_guard l(st_->mu);
     std::vector<Received> out;
-    for (const auto& r : got_) {
+    for (const auto& r : st_->got) {
       if (r.id == id && r.name == name) out.push_back(r);
     }
     return out;
-  }
-  std::size_t Count() const {
-    std::lock_guard l(mu_);
-    return got_.size();
   }
   // Waits until id has received name at least n times.
   bool WaitFor(vorn::event::CID id, const std::string& name, std::size_t n = 1) const {
@@ -73,8 +71,11 @@ class Recorder {
   }
 
  private:
-  mutable std::mutex mu_;
-  std::vector<Received> got_;
+  struct state {
+    std::mutex mu;
+    std::vector<Received> got;
+  };
+  std::shared_ptr<state> st_ = std::make_shared<state>();
 };
 
 // A firing channel whose taker records every request at once.
