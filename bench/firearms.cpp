@@ -2,7 +2,9 @@
 //
 // Firearms: one pistol shot (Fire) through a world of 5,000 spaces, whose
 // firing channel takes every request at once, and the making of a rifle
-// (NewRifle) with its icon from the image cache. The world is a floor of
+// (NewRifle) with its icon from the image cache. The shot's own ray cast
+// alone (RayOnly) is the yardstick: on a loaded machine the ratio holds
+// better than the figures. The world is a floor of
 // 100 by 50 tiles that bullets pass through; argument 0 shoots along it
 // into nothing, argument 1 into a guard 600 pixels away (the scene is
 // cleared, untimed, every 256 shots so that the hit effects do not pile up).
@@ -67,12 +69,24 @@ void BM_Fire(benchmark::State& state) {
     }
   }
   state.counters["spaces"] = static_cast<double>(collision::DefTree()->Size());
-  state.counters["hits"] = benchmark::Counter(static_cast<double>(hits),
-                                              benchmark::Counter::kAvgIterations);
+  state.counters["hits"] =
+      benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
   firearms::FiringCh.store(nullptr);
   ch->Close();
 }
 BENCHMARK(BM_Fire)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_RayOnly(benchmark::State& state) {
+  world(false);
+  const vorn::event::CID ids[] = {1};
+  const collision::Label ignored[] = {c::PickupLabel, c::TreloLabel, c::WaterLabel,
+                                      c::FireLabel,   c::OilLabel,   c::FloorLabel};
+  for (auto _ : state) {
+    auto p = collision::RayCastSingleIgnore(8, 392, 0, firearms::ShotLength, ids, ignored);
+    benchmark::DoNotOptimize(p);
+  }
+}
+BENCHMARK(BM_RayOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_NewRifle(benchmark::State& state) {
   vorn::fileutil::BindataFn = trelo::packaged::Asset;

@@ -68,7 +68,6 @@ class LabelSet {
  public:
   LabelSet() = default;
   LabelSet(std::initializer_list<Label> ls) : s_(ls) {}
-  explicit LabelSet(const std::vector<Label>& ls) : s_(ls.begin(), ls.end()) {}
 
   bool Has(Label l) const;
   // Adds l; false when it was there already.

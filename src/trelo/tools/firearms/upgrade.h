@@ -4,7 +4,7 @@
 //   InitFirearms();                                  // builds the prototypes
 //   auto p = firearms::NewUpgrade(x, y, firearms::ScopeUpgrade);   // world pickup
 //   ...
-//   gun.AddUpgrade(*firearms::Upgrades()[firearms::ScopeUpgrade]); // false: refused
+//   gun.AddUpgrade(*firearms::Upgrades()[firearms::ScopeUpgrade]); // false: has one
 //
 // The prototypes and their pickup images are made once per process; every
 // firearm that takes an upgrade keeps its own Copy, whose icon the inventory
