@@ -1,0 +1,67 @@
+// What every carried item shares: its name and inventory icon (Tool), the
+// interface of items that fill the player's pickup slots (Pickup), and the
+// colour of each ammunition and chemical kind (AmmoColorMap).
+//
+//   struct Grenade : tools::Tool { ... };        // Name and Icon reached directly
+//   if (slot.IsNil()) ...                        // the empty item has no name
+//   auto c = tools::AmmoColor(class_::FireLabel); // transparent black for others
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "trelo/ui/ui.h"
+#include "vorn/collision/space.h"
+#include "vorn/render/font.h"
+#include "vorn/render/image.h"
+#include "vorn/render/renderable.h"
+
+namespace trelo::tools {
+
+using vorn::collision::Label;
+
+// The base of firearms, grenades and devices, embedded first.
+struct Tool {
+  // The display name, also the item's kind ("Knife", "Pistol", "SmokeGrenade"
+  // ...); empty for the empty item.
+  std::string Name;
+  // The inventory icon; the empty item may have one too.
+  std::shared_ptr<vorn::render::Modifiable> Icon;
+
+  // True when Name is empty, whatever the icon.
+  bool IsNil() const { return Name.empty(); }
+};
+
+// What an inventory picture returns: the renderables it drew and the
+// clickable boxes it made, which the caller undraws and destroys when the
+// inventory closes.
+using Drawn = std::pair<std::vector<std::shared_ptr<vorn::render::Renderable>>,
+                        std::vector<std::shared_ptr<ui::Uibox>>>;
+
+// An item that fills one of the player's pickup slots and draws itself in
+// the inventory at (x, y) on the given layer with the given fonts.
+class Pickup {
+ public:
+  virtual ~Pickup() = default;
+  // The panel of the item in use.
+  virtual Drawn ActiveRender(double x, double y, std::int64_t layer,
+                             const std::vector<std::shared_ptr<vorn::render::Font>>& fonts) = 0;
+  // The small box of an item that is carried but not in use.
+  virtual Drawn InactiveRender(double x, double y, std::int64_t layer,
+                               const std::vector<std::shared_ptr<vorn::render::Font>>& fonts) = 0;
+  virtual bool IsNil() const = 0;
+};
+
+// The colour of each ammunition and chemical kind: twelve labels, all fully
+// opaque. Built before any game code runs and only read afterwards.
+extern const std::unordered_map<Label, vorn::render::Color> AmmoColorMap;
+
+// AmmoColorMap's colour for kind; the zero colour (transparent black) for a
+// kind without an entry, such as the knife's.
+vorn::render::Color AmmoColor(Label kind);
+
+}  // namespace trelo::tools
