@@ -230,7 +230,14 @@ TEST_F(CharacterTest, HandlersIgnoreOtherShapesAndMissingEntities) {
     EXPECT_EQ(onHitHealthy(id, hit), vorn::event::ResultKeep);
     EXPECT_EQ(droidEnter(id, {}), vorn::event::ResultKeep);
     EXPECT_EQ(lightUpWarmBlood(id, true), vorn::event::ResultKeep);
+    EXPECT_EQ(effectedEnterFrame(id, {}), vorn::event::ResultKeep);
+    EXPECT_EQ(effectFactorBindable(class_::WaterLabel, 1)(id, std::int64_t{5}),
+              vorn::event::ResultKeep);
   }
+  // A foot whose entity is no EffectConsumer is skipped.
+  auto foot = vorn::collision::NewFullSpace(500, 500, 4, 4, class_::StandingFootLabel, plain);
+  effectGroundBindable(class_::WaterLabel, 1)(
+      foot, vorn::collision::NewFullSpace(500, 500, 4, 4, class_::WaterLabel, 0));
   EXPECT_EQ(lightUpWarmBlood(h->id, std::int64_t{1}), vorn::event::ResultKeep);
   vorn::event::DropEntity(h->id);
   EXPECT_EQ(onHitHealthy(h->id, hit), vorn::event::ResultKeep);
