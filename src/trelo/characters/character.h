@@ -214,6 +214,7 @@ class WarmBlood : public virtual WarmBlooded {
   // Undraws overlay.
   void UndrawOverlay() override;
 
+  // Set once while the kind is built, read only afterwards.
   std::shared_ptr<vorn::render::Renderable> overlay;
 };
 

@@ -225,6 +225,29 @@ TEST_F(StatusTest, TreloAndFireHurtEveryFrameThroughTheWindow) {
   EXPECT_EQ(h->deaths.load(), 0);
 }
 
+// A kind with a Hurt of its own, which records the damage it is given.
+class HurtRecorder : public TestHuman {
+ public:
+  bool Hurt(std::int64_t damage) override {
+    std::lock_guard g(*Lock());
+    given.push_back(damage);
+    return Healthy::Hurt(damage);
+  }
+  std::vector<std::int64_t> given;  // guarded by the record lock
+};
+
+TEST_F(StatusTest, StatusDamageReachesTheKindsOwnHurt) {
+  auto h = std::make_shared<HurtRecorder>();
+  static_cast<Character&>(*h) = NewCharacter(h->Init());
+  static_cast<Human&>(*h) = NewHuman(testPictures(), "p0", *h);
+  set(*h->GetEffected(), {.oil = -0.6, .treloed = true});
+  effectedEnterFrame(h->id, {});
+  set(*h->GetEffected(), {.moisture = -0.9, .onFire = true});
+  effectedEnterFrame(h->id, {});
+  std::lock_guard g(*h->Lock());
+  EXPECT_EQ(h->given, (std::vector<std::int64_t>{2, 1}));
+}
+
 // Every draw is predicted from a generator of the same seed: a kind is taken
 // exactly when the draw falls below its chance, and the kinds refused
 // without a draw leave the generator untouched.
