@@ -1,0 +1,5 @@
+#include "trelo/core/core.h"
+
+int main(int argc, char** argv) {
+  return trelo::core::Main(argc, argv);
+}
