@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,9 @@
 #include "task/spawn.h"
 #include "trelo/core/core.h"
 #include "trelo/scenes/scenes.h"
+#include "vorn/render/image.h"
 #include "vorn/scene.h"
+#include "vorn/window.h"
 
 namespace {
 
@@ -85,19 +88,23 @@ void expectGolden(pw::headless::HeadlessWindow& win, const fs::path& goldens,
 
 // Something is drawn inside the spinner's 32 by 32 cell at (590, 400) and
 // nothing anywhere else.
-bool spinnerAlone(const pw::Frame& f) {
+bool spinnerAlone(const vorn::render::Image& img) {
   bool inside = false;
-  for (std::int64_t y = 0; y < f.Bounds.H; ++y) {
-    for (std::int64_t x = 0; x < f.Bounds.W; ++x) {
-      const auto p = f.At(x, y);
+  for (std::int64_t y = 0; y < 480; ++y) {
+    for (std::int64_t x = 0; x < 640; ++x) {
+      const auto p = img.RGBAAt(x, y);
       const bool lit = p[0] != 0 || p[1] != 0 || p[2] != 0;
       const bool cell = x >= 590 && x < 622 && y >= 400 && y < 432;
-      if (lit && !cell && !masked(x, y)) return false;
+      if (lit && !cell) return false;
       inside = inside || (lit && cell);
     }
   }
   return inside;
 }
+
+// Set once a published frame showed the spinner alone. The loading
+// animation shows while a scene's start function runs, at least one frame.
+std::atomic<bool> spinnerSeen{false};
 
 void click(pw::headless::HeadlessWindow& win, float x, float y) {
   win.Send(pw::MouseEvent{x, y, pw::ButtonLeft, pw::Direction::Press, pw::Clock::now()});
@@ -120,12 +127,8 @@ void drive(const Child& child, const fs::path& goldens) {
     say("no window");
     std::_Exit(5);
   }
-  const bool spinner = Eventually([&] {
-    auto f = win->LastFrame();
-    return f && spinnerAlone(*f);
-  });
+  const bool spinner = Eventually([] { return spinnerSeen.load(); });
   say(std::string("spinner alone at 590,400: ") + (spinner ? "yes" : "no"));
-  child.type("skip scene");
 
   say(std::string("menu: ") + (inScene("menu") ? "yes" : "no"));
   expectGolden(*win, goldens, "menu");
@@ -153,9 +156,13 @@ void drive(const Child& child, const fs::path& goldens) {
 // (the engine takes the working folder at process start).
 [[noreturn]] void runGame(const fs::path& goldens) {
   Child child("trelo_game");
-  // The loading scene's ticker gets a period no frame reaches, so the
-  // spinner stays until the skip typed once it was seen.
-  vorn::LogicTicker.SetTick(1h);
+  // Every frame the draw loop publishes passes here first.
+  vorn::drawLoopPublish = [publish = vorn::drawLoopPublish](pw::Texture& t) {
+    if (!spinnerSeen) {
+      if (auto buf = vorn::winBuffer.load(); buf && spinnerAlone(*buf)) spinnerSeen = true;
+    }
+    publish(t);
+  };
   task::Spawn([&child, goldens] { drive(child, goldens); });
   char name[] = "trelo";
   char* argv[] = {name, nullptr};
