@@ -177,25 +177,42 @@ void BM_StartToFirstMenuFrame(benchmark::State& state) {
 BENCHMARK(BM_StartToFirstMenuFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One frame of the draw loop on the menu (clear, take in additions, draw the
-// six levels, publish), the draw loop itself paused meanwhile.
-void BM_MenuFrame(benchmark::State& state) {
+// six levels, publish), the draw loop itself paused meanwhile. With
+// shellPublish false the publish step only uploads the buffer into a
+// texture, as every shell's publish begins; the headless shell's own
+// scaling into its window picture, a test double, is left out.
+double menuFrames(bool shellPublish) {
   constexpr int frames = 2000;
-  for (auto _ : state) {
-    report(state, inChild([] {
-             return runGame([](pw::headless::HeadlessWindow&) {
-               vorn::drawCh.Send(true);  // pause
-               auto screen = vorn::screenControl.load();
-               auto tex = screen->NewTexture({640, 480});
-               if (!tex) return -1.0;
-               vorn::render::Image buf(640, 480);
-               const auto t0 = Clock::now();
-               for (int i = 0; i < frames; ++i) vorn::drawFrame(buf, **tex);
-               return std::chrono::duration<double>(Clock::now() - t0).count() / frames;
-             });
-           }));
-  }
+  return runGame([shellPublish](pw::headless::HeadlessWindow&) {
+    vorn::drawCh.Send(true);  // pause
+    if (!shellPublish) {
+      vorn::drawLoopPublish = [](pw::Texture& t) {
+        auto buf = vorn::winBuffer.load();
+        const auto b = buf->Bounds();
+        t.Upload({buf->Pix(), buf->Stride(), {b.Dx(), b.Dy()}});
+      };
+    }
+    auto tex = vorn::screenControl.load()->NewTexture({640, 480});
+    auto buf = vorn::winBuffer.load();
+    if (!tex || !buf) return -1.0;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < frames; ++i) vorn::drawFrame(*buf, **tex);
+    return std::chrono::duration<double>(Clock::now() - t0).count() / frames;
+  });
+}
+
+void BM_MenuFrame(benchmark::State& state) {
+  for (auto _ : state) report(state, inChild([] { return menuFrames(false); }));
 }
 BENCHMARK(BM_MenuFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrameHeadlessPublish(benchmark::State& state) {
+  for (auto _ : state) report(state, inChild([] { return menuFrames(true); }));
+}
+BENCHMARK(BM_MenuFrameHeadlessPublish)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
