@@ -41,8 +41,10 @@ std::int64_t nextSize = 0;
 std::int64_t levelType = 0;
 std::int64_t nextEnemyCount = 0;
 std::int64_t bonus = 0;
-std::vector<double> enemyFreq;
-std::vector<std::vector<std::int64_t>> levelWeights;
+// Never destroyed, like the menu state below: tasks of a running level may
+// read them while the process exits.
+std::vector<double>& enemyFreq = *new std::vector<double>;
+std::vector<std::vector<std::int64_t>>& levelWeights = *new std::vector<std::vector<std::int64_t>>;
 
 // Never destroyed: handlers and the console may still use them at exit.
 vorn::Guarded<std::string>& menuNextScene = *new vorn::Guarded<std::string>("levelSelect");

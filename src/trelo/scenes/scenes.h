@@ -49,10 +49,10 @@ extern const std::array<std::int64_t, ammoKinds> startAmmos;
 extern std::int64_t nextSize;  // 0 while no truck has been hit
 extern std::int64_t levelType;
 extern std::int64_t nextEnemyCount;
-extern std::int64_t bonus;             // pickup bonus code granted on completion
-extern std::vector<double> enemyFreq;  // weights of guard, trashcan, roomba, orb
+extern std::int64_t bonus;              // pickup bonus code granted on completion
+extern std::vector<double>& enemyFreq;  // weights of guard, trashcan, roomba, orb
 // The running level's path weights, indexed [x][y].
-extern std::vector<std::vector<std::int64_t>> levelWeights;
+extern std::vector<std::vector<std::int64_t>>& levelWeights;
 
 // Menu state. menuNextScene is where the start button leads; the console
 // may change it while the menu's handlers run, so it is guarded.
