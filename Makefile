@@ -17,8 +17,9 @@ bench: setup
 	cmake --build --preset release
 	@set -e; for b in build/release/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
-run:
-	@echo "The game's start-up is not built yet (see README.md)."; exit 1
+# ARGS go to the game, e.g. make run ARGS="--cpuprofile cpu.prof".
+run: setup
+	@scripts/run $(ARGS)
 
 asan: setup
 	cmake --preset asan

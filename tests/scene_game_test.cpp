@@ -6,6 +6,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "scene_harness.h"
 #include "task/spawn.h"
 #include "vorn/console.h"
+#include "vorn/dlog/dlog.h"
 #include "vorn/event/bus.h"
 #include "vorn/scene.h"
 #include "vorn/timing/timing.h"
@@ -116,6 +118,7 @@ void runTwoScenes() {
   vorn::LogicTicker.SetTick(1h);
   child.type("skip scene");
   vorn::Init("A");
+  std::exit(0);
 }
 
 TEST(SceneGame, TwoScenesEndToEnd) {
@@ -138,6 +141,33 @@ TEST(SceneGame, TwoScenesEndToEnd) {
   }
   // The loading scene was skipped: its loop never saw the load signal.
   EXPECT_EQ(t.find("Load Complete"), std::string::npos);
+}
+
+// A game's entry: Init returns once the window is gone, and the code after
+// it runs and ends the process normally, handlers registered for exit too.
+void runGameEntry() {
+  Child child("game_entry");
+  static Child* c = &child;
+  std::atexit([] { say("atexit handler ran"); });
+  (void)vorn::AddScene(
+      "A", [](const std::string&, const std::any&) { c->closeWindow(); }, [] { return true; },
+      [] {
+        return Next{"A", nullptr};
+      });
+  vorn::Init("A");
+  say("Init returned");
+  vorn::dlog::Error("a line after Init");
+  std::exit(0);
+}
+
+TEST(SceneGame, InitReturnsToTheEntryWhenTheWindowIsGone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(runGameEntry(), ::testing::ExitedWithCode(0), "");
+  const std::string t = readTranscript("game_entry");
+  const auto returned = t.find("OBS Init returned\n");
+  ASSERT_NE(returned, std::string::npos) << t;
+  EXPECT_NE(t.find("a line after Init", returned), std::string::npos) << t;
+  EXPECT_NE(t.find("OBS atexit handler ran\n", returned), std::string::npos) << t;
 }
 
 void runUnknownNext() {

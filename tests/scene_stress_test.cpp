@@ -8,6 +8,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,7 @@ void runStress() {
   (void)vorn::AddScene("ping", start, loop, end);
   (void)vorn::AddScene("pong", start, loop, end);
   vorn::Init("ping");
+  std::exit(0);
 }
 
 TEST(SceneStress, TwentySceneChangesWithWorkInFlight) {

@@ -14,8 +14,9 @@
 
 namespace vorn {
 
-Config SetupConfig;
-Config conf = DefaultConfig();
+// Never destroyed: tasks may still read them while the process exits.
+Config& SetupConfig = *new Config;
+Config& conf = *new Config(DefaultConfig());
 
 Config DefaultConfig() {
   Config c;

@@ -72,9 +72,9 @@ struct Config {
 Config DefaultConfig();
 
 // What the configuration file gave.
-extern Config SetupConfig;
+extern Config& SetupConfig;
 // The defaults, then (after initConf) the merged configuration.
-extern Config conf;
+extern Config& conf;
 
 // Opens path through fileutil::Open, decodes it into SetupConfig and closes
 // it. A file that cannot be opened logs a warning and returns the open error;

@@ -121,7 +121,6 @@ void Init(const std::string& firstScene) {
   std::fflush(stdout);
   std::fflush(stderr);
   dlog::CloseLogFile();
-  std::_Exit(0);
 }
 
 }  // namespace vorn

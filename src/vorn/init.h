@@ -4,16 +4,19 @@
 //     if (auto r = vorn::LoadConf("vorn.config"); !r) { print r.error(); return 1; }
 //     vorn::AddScene("menu", ...);
 //     vorn::commands["halfSpeed"] = ...;
-//     vorn::Init("menu");   // never returns
+//     vorn::Init("menu");   // returns once the window is gone
+//     ...stop what main started...
+//     return 0;
 //   }
 //
 // Init merges the configuration, sets up logging, the logical screen, the
 // rates, the language and the default font, seeds the process-wide random
 // generator, starts the scene loop, the asset loader and the console reader
 // on tasks of their own, and runs the window shell on the calling (main)
-// thread. When the window's life has ended it flushes the output and ends
-// the process at once: the console reader, blocked on standard input,
-// cannot be joined.
+// thread. When the window's life has ended it flushes the output, closes the
+// log file and returns to the caller. The engine's tasks are not joined (the
+// console reader may be blocked on standard input): the process-wide state
+// they use is never destroyed, so the caller may end the process normally.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +39,7 @@ extern std::int64_t currentSeed;
 // the SDL2 shell; tests install the headless one before Init.
 extern std::function<void(const platform::window::Entry& entry)> shellMain;
 
-[[noreturn]] void Init(const std::string& firstScene);
+void Init(const std::string& firstScene);
 
 // "ENGLISH" or "GERMAN" in any mix of capitals; anything else warns and
 // sets English.

@@ -32,7 +32,8 @@ std::atomic<bool> debugResetInProgress{false};
 
 namespace {
 
-std::string globalFirstScene;  // written by the scene loop before "loading" ends
+// Written by the scene loop before "loading" ends; never destroyed.
+std::string& globalFirstScene = *new std::string;
 
 std::unordered_map<std::string, Scene>& sceneMap() {
   static auto* m = new std::unordered_map<std::string, Scene>{

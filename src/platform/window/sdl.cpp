@@ -46,6 +46,9 @@ class shell {
   SDL_Renderer* ren = nullptr;
   std::shared_ptr<EventQueue> events;
   bool deadSent = false;
+  // A quit request (SIGINT, SIGTERM) came before the window was made: the
+  // window's life ends as soon as it begins.
+  bool quitEarly = false;
   SDL_Texture* lastTex = nullptr;
   SDL_Rect lastDst{};
 
@@ -297,6 +300,7 @@ class sdlScreen : public Screen {
       sh.ren = r;
       sh.events = std::make_shared<EventQueue>();
       made = std::make_shared<sdlWindow>(sh.events);
+      if (sh.quitEarly) sh.sendDead();
     });
     if (!ran) return vorn::Fail("window shell has ended");
     if (!made) return vorn::Fail(err);
@@ -355,6 +359,7 @@ void shell::sendDead() {
 }
 
 void shell::handle(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) quitEarly = true;
   if (!events) return;
   switch (e.type) {
     case SDL_QUIT:
@@ -430,6 +435,7 @@ vorn::Result<void> shell::run(const Entry& entry, Screen& screen) {
   }
   events = nullptr;
   deadSent = false;
+  quitEarly = false;
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   // Drivers without system events cannot wake SDL's wait; requests then wake
   // the loop through a condition variable instead.

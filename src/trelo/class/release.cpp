@@ -9,8 +9,9 @@
 
 namespace trelo::class_ {
 
-VersionHashJson ReleaseJson;
-VersionHash Release;
+// Never destroyed: scenes may still read them while the process exits.
+VersionHashJson& ReleaseJson = *new VersionHashJson;
+VersionHash& Release = *new VersionHash;
 
 namespace {
 

@@ -33,8 +33,8 @@ struct VersionHash : semver::Version {
 vorn::Result<VersionHash> NewVersionHash(const VersionHashJson& rvj);
 
 // Set once by Init, read-only afterwards (from any task).
-extern VersionHashJson ReleaseJson;
-extern VersionHash Release;
+extern VersionHashJson& ReleaseJson;
+extern VersionHash& Release;
 
 // Reads "buildinfo.json" from the working folder (from disk, never from the
 // asset archive) into ReleaseJson and Release. The game's main calls it

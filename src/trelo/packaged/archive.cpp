@@ -25,7 +25,9 @@ vorn::Error notFound(std::string_view name) {
 }
 
 const Archive& embedded() {
-  static const Archive archive(EmbeddedCatalogue());
+  // Never destroyed: the asset loader and scenes may still read files while
+  // the process exits.
+  static const Archive& archive = *new Archive(EmbeddedCatalogue());
   return archive;
 }
 

@@ -16,7 +16,8 @@ struct Startup {
 };
 
 std::once_flag startOnce;
-Startup startup;
+// Never destroyed: the device keeps mixing while the process exits.
+Startup& startup = *new Startup;
 
 // Settles the device once: `preset` when given, otherwise the default one.
 const Startup& started(std::shared_ptr<platform::audio::Device> preset = nullptr,

@@ -18,8 +18,10 @@ namespace {
 
 // The sound cache. The start-up batch load writes it while a scene may
 // already be reading it, hence the lock.
-task::RWLock cacheMu;
-std::unordered_map<std::string, std::shared_ptr<Data>> loaded;
+// Never destroyed: sounds may still be looked up while the process exits.
+task::RWLock& cacheMu = *new task::RWLock;
+std::unordered_map<std::string, std::shared_ptr<Data>>& loaded =
+    *new std::unordered_map<std::string, std::shared_ptr<Data>>;
 
 std::shared_ptr<Data> cached(const std::string& name) {
   std::shared_lock lock(cacheMu);
@@ -42,7 +44,8 @@ bool playable(const std::string& name) {
 
 }  // namespace
 
-const std::shared_ptr<font::Font> DefFont = font::New();
+// Never destroyed: sounds may still play through it while the process exits.
+const std::shared_ptr<font::Font>& DefFont = *new std::shared_ptr<font::Font>(font::New());
 
 std::shared_ptr<Audio> New(std::shared_ptr<font::Font> font, std::shared_ptr<Data> sound,
                            physics::Cell x, physics::Cell y) {

@@ -38,7 +38,7 @@ class SupportsPos : public virtual tresk::audio::filter::supports::Encoding {
 };
 
 // The font without filters of DefPlay and DefChannel.
-extern const std::shared_ptr<font::Font> DefFont;
+extern const std::shared_ptr<font::Font>& DefFont;
 
 // The engine's playable sound: a cached sound bound to a font, with an
 // optional position.

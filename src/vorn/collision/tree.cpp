@@ -104,14 +104,16 @@ Result<TreePtr> NewTree(std::int64_t minChildren, std::int64_t maxChildren) {
 }
 
 const TreePtr& DefTree() {
-  static const TreePtr tree = [] {
+  // Never destroyed: the scene loop and the input loop may use it while
+  // the process exits.
+  static const TreePtr& tree = *new TreePtr([] {
     auto t = NewTree();
     if (!t) {
       std::fputs(t.error().Text().c_str(), stdout);
       std::exit(1);
     }
     return *t;
-  }();
+  }());
   return tree;
 }
 

@@ -21,12 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The working folder at start; empty when it cannot be read.
-const std::string wd = [] {
+// The working folder at start; empty when it cannot be read. Never
+// destroyed: tasks may still open files while the process exits.
+const std::string& wd = *new std::string([] {
   std::error_code ec;
   auto p = fs::current_path(ec);
   return ec ? std::string() : p.string();
-}();
+}());
 
 Error osError(const char* op, const std::string& path, int err) {
   return Error(std::string(op) + " " + path + ": " + std::generic_category().message(err));

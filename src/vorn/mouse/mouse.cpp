@@ -12,7 +12,8 @@ namespace vorn::mouse {
 namespace {
 
 std::mutex lastMu;
-Event last;
+// Never destroyed: the input loop may store an event while the process exits.
+Event& last = *new Event;
 
 }  // namespace
 
@@ -21,14 +22,16 @@ collision::SpacePtr Event::ToSpace() const {
 }
 
 const collision::TreePtr& DefTree() {
-  static const collision::TreePtr tree = [] {
+  // Never destroyed: the scene loop and the input loop may use it while
+  // the process exits.
+  static const collision::TreePtr& tree = *new collision::TreePtr([] {
     auto t = collision::NewTree();
     if (!t) {
       std::fputs(t.error().Text().c_str(), stdout);
       std::exit(1);
     }
     return *t;
-  }();
+  }());
   return tree;
 }
 

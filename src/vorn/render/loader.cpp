@@ -39,7 +39,8 @@ std::string startDir() {
   return (wd / "assets" / "images").string();
 }
 
-const std::string dir = startDir();
+// Never destroyed: tasks may still use it while the process exits.
+const std::string& dir = *new std::string(startDir());
 
 std::string join(const std::string& a, const std::string& b) {
   return (std::filesystem::path(a) / b).string();

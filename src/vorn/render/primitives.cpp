@@ -48,7 +48,9 @@ std::shared_ptr<Sprite> NewColorBox(std::int64_t w, std::int64_t h, Color c) {
 }
 
 std::shared_ptr<Renderable> EmptyRenderable() {
-  static const std::shared_ptr<Sprite> empty = NewColorBox(1, 1, Transparent);
+  // Never destroyed: tasks may still ask for it while the process exits.
+  static const std::shared_ptr<Sprite>& empty =
+      *new std::shared_ptr<Sprite>(NewColorBox(1, 1, Transparent));
   return empty->Copy();
 }
 

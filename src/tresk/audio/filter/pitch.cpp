@@ -326,7 +326,10 @@ double FFTShifter::Window(int i) const {
   return state_->window.at(i);
 }
 
-const std::shared_ptr<FFTShifter> LowQualityShifter = mustShifter(1024, 8);
-const std::shared_ptr<FFTShifter> HighQualityShifter = mustShifter(1024, 32);
+// Never destroyed: filters may still run on tasks while the process exits.
+const std::shared_ptr<FFTShifter>& LowQualityShifter =
+    *new std::shared_ptr<FFTShifter>(mustShifter(1024, 8));
+const std::shared_ptr<FFTShifter>& HighQualityShifter =
+    *new std::shared_ptr<FFTShifter>(mustShifter(1024, 32));
 
 }  // namespace tresk::audio::filter

@@ -51,7 +51,7 @@ vorn::Result<std::shared_ptr<FFTShifter>> NewFFTShifter(int fftFrameSize, int ov
 void ShortTimeFourierTransform(std::span<double> data, int fftFrameSize, int sign);
 
 // Frame size 1024 with oversampling 8, and with oversampling 32.
-extern const std::shared_ptr<FFTShifter> LowQualityShifter;
-extern const std::shared_ptr<FFTShifter> HighQualityShifter;
+extern const std::shared_ptr<FFTShifter>& LowQualityShifter;
+extern const std::shared_ptr<FFTShifter>& HighQualityShifter;
 
 }  // namespace tresk::audio::filter

@@ -1,0 +1,91 @@
+// The game's scenes and the campaign state that outlives them.
+//
+//   trelo::scenes::AddLevelScenes();   // before vorn::Init
+//   vorn::Init("setup");
+//
+// "setup" makes the shared text and sound fonts and leads to "menu"; the
+// menu's start button leads to menuNextScene ("levelSelect" unless changed),
+// its controls button to "keybinds", which leads back to "menu". "gameOver"
+// is registered but no scene leads to it.
+//
+// The state below lives for the whole process. The campaign values are
+// written only by scene start and end functions, which never overlap; the
+// menu flags are written by event handlers and the console as well, so they
+// are atomic or guarded.
+#pragma once
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "task/chan.h"
+#include "vorn/event/cid.h"
+#include "vorn/render/image.h"
+#include "vorn/window.h"
+
+namespace trelo::scenes {
+
+// Campaign progress.
+extern std::int64_t zonesCleared;    // levels completed in this campaign
+extern std::int64_t zonesToClimate;  // levels per climate
+extern std::int64_t totalZones;      // from here on a completed level ends the campaign
+extern bool firstZone;               // the next hub visit starts a campaign
+
+// Carried player state: ammunition counts indexed by ammunition label
+// minus 19 (-1: unlimited), the keycard held (0 none, 1 green, 2 blue,
+// 3 yellow, 4 purple), the current grenade slot and the health.
+inline constexpr std::size_t ammoKinds = 11;
+extern std::array<std::int64_t, ammoKinds> storedAmmos;
+extern std::int64_t keycard;
+extern std::int64_t curGrenade;
+extern std::int64_t health;
+// The ammunition a new campaign starts with.
+extern const std::array<std::int64_t, ammoKinds> startAmmos;
+
+// The level chosen at the hub.
+extern std::int64_t nextSize;  // 0 while no truck has been hit
+extern std::int64_t levelType;
+extern std::int64_t nextEnemyCount;
+extern std::int64_t bonus;              // pickup bonus code granted on completion
+extern std::vector<double>& enemyFreq;  // weights of guard, trashcan, roomba, orb
+// The running level's path weights, indexed [x][y].
+extern std::vector<std::vector<std::int64_t>>& levelWeights;
+
+// Menu state. menuNextScene is where the start button leads; the console
+// may change it while the menu's handlers run, so it is guarded.
+extern vorn::Guarded<std::string>& menuNextScene;
+// Set by the menu's buttons and the "StartGame" handler, cleared by the
+// menu's loop.
+extern std::atomic<bool> startGame;
+// Set by the buttons that lead back to the menu, cleared by their scenes'
+// loops.
+extern std::atomic<bool> toMenu;
+// The hub's first-visit flag.
+extern bool initFlag;
+
+// Hand-over channels for the heads-up display's icon slides, unbuffered.
+extern task::Chan<bool>& keycardCh;
+extern task::Chan<bool>& deviceCh;
+extern task::Chan<bool>& weaponCh;
+extern task::Chan<bool>& nadeCh;
+extern task::Chan<bool>& overrideSlideCh;
+
+// Registers the game's scenes with the engine ("setup", "menu",
+// "gameOver", "keybinds"); a name already taken is left as it is.
+void AddLevelScenes();
+
+// The menu start button's handler: triggers the global "StartGame".
+std::int64_t StartGame(vorn::event::CID id, const std::any& payload);
+
+// Registers the controls screen as "keybinds".
+void addKeybindScene();
+
+// The controls screen's description line for a key colour: the y of the
+// first line of that colour (94 for line 0, 20 more per line), or 274 when
+// no line has it.
+std::int64_t descriptionAnchorY(vorn::render::Color c);
+
+}  // namespace trelo::scenes
