@@ -16,16 +16,22 @@ namespace {
 using testing_support::OfflineDevice;
 using testing_support::Stereo;
 
-// Plays, filter changes and stops from several tasks at once.
+// Plays, filter changes and stops from several tasks at once. Afterwards the
+// font holds the last list set, and once the device has mixed on no copy
+// still plays (the sound is two frames long and never loops).
 TEST(Audio, ConcurrentPlaysAndFilterChanges) {
   auto f = New();
   Audio a(f, Stereo({1, 2, 3, 4}));
+  std::shared_ptr<audio::Filter> last;  // written by task 0 only, read after wg.Wait
   task::WaitGroup wg;
   for (int t = 0; t < 4; ++t) {
     wg.Add();
     task::Spawn([&, t] {
       for (int i = 0; i < 50; ++i) {
-        if (t == 0) f->Filter({audio::filter::Volume(0.5 + i % 2)});
+        if (t == 0) {
+          last = audio::filter::Volume(0.5 + i % 2);
+          f->Filter({last});
+        }
         a.Play();
         a.Stop();
       }
@@ -34,7 +40,10 @@ TEST(Audio, ConcurrentPlaysAndFilterChanges) {
   }
   for (int i = 0; i < 50; ++i) OfflineDevice().Render(64);
   wg.Wait();
+  ASSERT_EQ(f->Filters()->size(), 1u);
+  EXPECT_EQ(f->Filters()->front(), last);
   OfflineDevice().Render(64);
+  EXPECT_EQ(OfflineDevice().Voices(), 0u);
 }
 
 }  // namespace
