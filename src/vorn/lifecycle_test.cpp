@@ -11,6 +11,7 @@
 #include "platform/window/headless.h"
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/poll.h"
 #include "vorn/config.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/primitives.h"
@@ -110,7 +111,9 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
     SetScreen(20, 0);
     moved.Fire();
   });
-  std::this_thread::sleep_for(50ms);
+  // The draw loop parks on the draw signal and the move waits for it.
+  ASSERT_TRUE(testing_support::Eventually(
+      [] { return drawCh.WaitingReceivers() == 1 && viewportCh.WaitingSenders() == 1; }));
   EXPECT_LE(win->Published(), before + 1);  // at most a frame already under way
   EXPECT_FALSE(moved.Fired());
 
