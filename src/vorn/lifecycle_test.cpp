@@ -80,6 +80,9 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
   });
   auto win = screen->WaitWindow(pw::Clock::now() + 20s);
   ASSERT_TRUE(win);
+  // The lifecycle starts the bus worker: the "ViewportUpdate" handler must be
+  // bound before the first view move is announced.
+  event::Settle();
   EXPECT_EQ(win->Options().Width, 128);
   EXPECT_EQ(win->Options().Height, 96);
   EXPECT_EQ(win->Options().Title, "Lifecycle Test");
@@ -101,7 +104,6 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
   EXPECT_TRUE(waitView({10, 0}));
   ASSERT_TRUE(waitFrame(
       *win, [](const pw::Frame& f) { return f.At(107, 50) == red && f.At(108, 50) == blackPx; }));
-  event::Settle();
 
   // Paused: no frames, and view requests wait.
   drawCh.Send(true);
