@@ -84,7 +84,7 @@ TEST(Chan, SendWaitsForReceiver) {
     ch.Send(7);
     sent = true;
   });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(Eventually([&] { return ch.WaitingSenders() == 1u; }));
   EXPECT_FALSE(sent.load());
   EXPECT_EQ(ch.Recv(), 7);
   EXPECT_TRUE(Eventually([&] { return sent.load(); }));
@@ -116,7 +116,7 @@ TEST(Chan, CloseReleasesWaitingSendersAndReceivers) {
       wg.Done();
     });
   }
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(Eventually([&] { return in.WaitingSenders() == 3u && out.WaitingReceivers() == 3u; }));
   in.Close();
   out.Close();
   wg.Wait();
@@ -267,12 +267,19 @@ TEST(RWLock, WriterGetsInUnderAStreamOfReaders) {
     });
   }
   ASSERT_TRUE(Eventually([&] { return reads.load() > 20; }));
-  for (int i = 0; i < 20; ++i) {
-    std::unique_lock w(lk);
-  }
+  Done written;
+  Spawn([&] {
+    for (int i = 0; i < 20; ++i) {
+      std::unique_lock w(lk);
+    }
+    written.Fire();
+  });
+  // A starved writer fails here; stopping the readers then lets it finish.
+  const bool got = Select().OnDone(written).Timeout(30s).Wait() == 0;
   stop = true;
   for (auto& t : readers) t.join();
-  SUCCEED();
+  written.Wait();
+  EXPECT_TRUE(got) << "the writer waited 30 s behind a stream of readers";
 }
 
 TEST(RWLock, ReadersShareWritersExclude) {

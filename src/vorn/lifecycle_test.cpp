@@ -11,6 +11,7 @@
 #include "platform/window/headless.h"
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/poll.h"
 #include "vorn/config.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/primitives.h"
@@ -79,6 +80,9 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
   });
   auto win = screen->WaitWindow(pw::Clock::now() + 20s);
   ASSERT_TRUE(win);
+  // The lifecycle starts the bus worker: the "ViewportUpdate" handler must be
+  // bound before the first view move is announced.
+  event::Settle();
   EXPECT_EQ(win->Options().Width, 128);
   EXPECT_EQ(win->Options().Height, 96);
   EXPECT_EQ(win->Options().Title, "Lifecycle Test");
@@ -100,7 +104,6 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
   EXPECT_TRUE(waitView({10, 0}));
   ASSERT_TRUE(waitFrame(
       *win, [](const pw::Frame& f) { return f.At(107, 50) == red && f.At(108, 50) == blackPx; }));
-  event::Settle();
 
   // Paused: no frames, and view requests wait.
   drawCh.Send(true);
@@ -110,7 +113,9 @@ TEST(Lifecycle, DrawLoopStatesViewMovesAndQuit) {
     SetScreen(20, 0);
     moved.Fire();
   });
-  std::this_thread::sleep_for(50ms);
+  // The draw loop parks on the draw signal and the move waits for it.
+  ASSERT_TRUE(testing_support::Eventually(
+      [] { return drawCh.WaitingReceivers() == 1 && viewportCh.WaitingSenders() == 1; }));
   EXPECT_LE(win->Published(), before + 1);  // at most a frame already under way
   EXPECT_FALSE(moved.Fired());
 

@@ -10,6 +10,7 @@
 
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/poll.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/fixture_test.h"
 #include "vorn/render/primitives.h"
@@ -31,10 +32,14 @@ struct Breaks {
       count.fetch_add(1);
     };
   }
-  // Waits (generously) for the first callback, then a little for any second.
-  int settled() {
-    for (int i = 0; i < 2000 && count.load() == 0; ++i) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(20ms);
+  // Waits (generously) for the expected number of callbacks, then for a task
+  // started after every hit returned, as a marker: callbacks are started by
+  // the hits, so one more would have come before it. Returns the count.
+  int settled(int expected) {
+    testing_support::Eventually([&] { return count.load() >= expected; });
+    task::Done marker;
+    task::Spawn([&] { marker.Fire(); });
+    marker.Wait();
     return count.load();
   }
 };
@@ -84,7 +89,7 @@ TEST_F(DestructibleTest, BreaksAtTheHitThatLeavesLessThanOne) {
       }
     }
     const bool broken = c.breaksAt >= 0;
-    EXPECT_EQ(b.settled(), broken ? 1 : 0) << c.name;
+    EXPECT_EQ(b.settled(broken ? 1 : 0), broken ? 1 : 0) << c.name;
     EXPECT_EQ(vorn::event::CID(id).E() == nullptr, broken) << c.name;
     EXPECT_EQ(inTree(d), !broken) << c.name;
     EXPECT_EQ(d->R->GetLayer() == vorn::render::UndrawnLayer, broken) << c.name;
@@ -111,7 +116,7 @@ TEST_F(DestructibleTest, ConcurrentHitsBreakItExactlyOnce) {
     }
     go.Fire();
     wg.Wait();
-    ASSERT_EQ(b.settled(), 1) << "round " << round;
+    ASSERT_EQ(b.settled(1), 1) << "round " << round;
   }
 }
 
@@ -132,15 +137,24 @@ TEST_F(DestructibleTest, HandlersSkipIdsOfOtherKindsAndBadPayloads) {
   onHitDestructible(d->id, std::int64_t{5});
   onHitDestructible(d->id, OnHitPayload{1});
   EXPECT_EQ(d->HitsLeft(), 1);
-  EXPECT_EQ(b.settled(), 0);
+  EXPECT_EQ(b.settled(0), 0);
 }
 
 TEST_F(DestructibleTest, WithoutMassPushesAndFramesMoveNothing) {
   Breaks b;
   auto d = crate(5, 0, b);
+  // The entity's own handler after the push handler marks that the push arrived.
+  task::Done pushed;
+  vorn::event::CID(d->id).BindPriority(
+      [&](vorn::event::CID, const std::any&) {
+        pushed.Fire();
+        return vorn::event::ResultKeep;
+      },
+      "push", -1);
+  vorn::event::Settle();
   vorn::event::CID(d->id).Trigger("push",
                                   vorn::physics::ForceVector(vorn::physics::NewVector(1, 0), 10));
-  std::this_thread::sleep_for(20ms);
+  pushed.Wait();
   frames(3);
   EXPECT_EQ(d->X(), 32);
   EXPECT_EQ(d->GetDelta().X(), 0);

@@ -145,6 +145,21 @@ TEST(Radar, Golden) {
     for (std::int64_t x = 0; x < 120; ++x) buff.Set(x, y, bg);
   }
   radar->Draw(buff);
+  // Spot checks at one tenth scale around the player, the radar's middle at
+  // (10 + 50, 10 + 50): (830, 570) is 3 right and 3 up, (640, 600) 16 left,
+  // (350, 700) 45 left and 10 down, (1295, 1095) 49 right and down (the last
+  // pixel inside); (2000, 600) is 120 right, outside. (805, 605) shares the
+  // middle pixel with the centre mark.
+  EXPECT_EQ(buff.At(60, 60), centerColor);
+  EXPECT_EQ(buff.At(63, 57), red);
+  EXPECT_EQ(buff.At(44, 60), red);
+  EXPECT_EQ(buff.At(15, 70), blue);
+  EXPECT_EQ(buff.At(109, 109), red);
+  std::size_t marks = 0;
+  for (std::int64_t y = 11; y < 110; ++y) {
+    for (std::int64_t x = 11; x < 110; ++x) marks += buff.At(x, y) != bg;
+  }
+  EXPECT_EQ(marks, 5u);  // four points and the middle
   render::testing::ExpectGolden(buff, "radar");
 }
 

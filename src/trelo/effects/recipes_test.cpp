@@ -230,8 +230,13 @@ TEST_F(RecipesTest, SpoutStopsAtWallsAndVanishesInSinks) {
     vorn::event::Settle();
     frames(3);
     if (target == class_::SinkLabel) {
-      std::this_thread::sleep_for(50ms);
-      EXPECT_EQ(stops.size(), 0u);
+      // A stop triggered now follows every one the frames triggered: when it
+      // arrives it must be the only one.
+      vorn::event::Trigger("ParticleStop", std::string("marker"));
+      ASSERT_TRUE(stops.waitFor(1));
+      std::lock_guard lock(stops.mu);
+      ASSERT_EQ(stops.got.size(), 1u);
+      EXPECT_EQ(std::any_cast<std::string>(stops.got[0]), "marker");
       continue;
     }
     ASSERT_TRUE(stops.waitFor(1));

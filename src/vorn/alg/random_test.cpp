@@ -175,7 +175,9 @@ TEST(RandomTest, BoundsAndSpread) {
   EXPECT_NEAR(sum / 10000, 0.5, 0.02);
   // The whole 64-bit range and values past INT64_MAX.
   EXPECT_LT(r.BelowU64(0x8000000000000001ULL), 0x8000000000000001ULL);
-  r.BelowU64(0);
+  // n = 0 stands for 2^64: every bit pattern can come out, as from Next.
+  Rand whole(7), bits(7);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(whole.BelowU64(0), bits.Next()) << i;
 }
 
 TEST(RandomTest, ClockSeedsDifferAcrossTasks) {

@@ -10,6 +10,7 @@
 #include "task/signal.h"
 #include "task/spawn.h"
 #include "testing/audio.h"
+#include "testing/poll.h"
 #include "tresk/audio/manip/manip.h"
 #include "vorn/audio/audio.h"
 #include "vorn/audio/testsounds.h"
@@ -78,11 +79,10 @@ class ChannelTest : public ::testing::Test {
     return *ch;
   }
 
-  // Waits (generously) until n tasks wait on the channel.
-  static void awaitReceivers(SoundChannel& ch, std::size_t n) {
-    const auto deadline = Clock::now() + 30s;
-    while (ch.WaitingReceivers() < n && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    ASSERT_GE(ch.WaitingReceivers(), n);
+  // Waits (generously) until n tasks wait on the channel; false when they
+  // never do. Callers assert on it.
+  static bool awaitReceivers(SoundChannel& ch, std::size_t n) {
+    return testing_support::Eventually([&] { return ch.WaitingReceivers() >= n; });
   }
   std::vector<Recorder::Play> awaitPlays(std::size_t n) {
     const auto deadline = Clock::now() + 30s;
@@ -123,13 +123,13 @@ TEST_F(ChannelTest, PlainChannelDropsTheFirstRequestAfterAPause) {
   ASSERT_NE(ch, nullptr);
   // Whichever task began waiting first takes the first request; after that
   // round the drainer always waits ahead of the pausing channel task.
-  awaitReceivers(*ch, 2);
+  ASSERT_TRUE(awaitReceivers(*ch, 2));
   EXPECT_TRUE(Send(ch, std::make_shared<Signal>(0)));
   EXPECT_TRUE(Send(ch, std::make_shared<Signal>(0)));
   ASSERT_EQ(awaitPlays(1).size(), 1u);
   // While the task pauses every request goes to the drainer at once.
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(Send(ch, std::make_shared<Signal>(0)));
-  awaitReceivers(*ch, 2);
+  ASSERT_TRUE(awaitReceivers(*ch, 2));
   const std::size_t before = recorder->Plays().size();
   EXPECT_TRUE(Send(ch, std::make_shared<Signal>(0)));
   EXPECT_TRUE(Send(ch, std::make_shared<Signal>(1)));
@@ -169,8 +169,8 @@ TEST_F(ChannelTest, ClearSignalEndsChannelsAndReleasesSenders) {
   auto pausing =
       keep(GetActiveChannel(font, dorva::intrange::NewLinear(100000, 100000), {"zero.wav"}));
   ASSERT_TRUE(active && plain && pausing);
-  awaitReceivers(*active, 1);
-  awaitReceivers(*plain, 2);
+  ASSERT_TRUE(awaitReceivers(*active, 1));
+  ASSERT_TRUE(awaitReceivers(*plain, 2));
   // A sender waiting on a channel whose task is in its long pause.
   std::atomic<bool> released{false};
   task::Spawn([&] {

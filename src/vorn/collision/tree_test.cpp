@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "task/chan.h"
@@ -65,10 +66,17 @@ TEST(SpaceTest, ContainsAndOverlap) {
 
 TEST(SpaceTest, ImproperSizeStillWorks) {
   auto t = *NewTree();
+  testing::internal::CaptureStdout();
   auto s = NewFullSpace(5, 5, 0, -3, 1, 1);
+  const std::string made = testing::internal::GetCapturedStdout();
+  EXPECT_NE(made.find("kestrum: improper distance"), std::string::npos) << made;
   t->Add(s);
+  // Which spaces it touches is left open; the search must only work.
   EXPECT_TRUE(t->Hits(NewUnassignedSpace(0, 0, 20, 20)).size() <= 1);
+  testing::internal::CaptureStdout();
   ASSERT_TRUE(t->UpdateSpace(1, 1, -2, 4, s).has_value());
+  const std::string moved = testing::internal::GetCapturedStdout();
+  EXPECT_NE(moved.find("kestrum: improper distance"), std::string::npos) << moved;
   EXPECT_EQ(t->Remove(s), 1);
 }
 
@@ -322,7 +330,8 @@ TEST(TreeTest, SearchesSeeChangesToAndFromEmpty) {
 TEST(TreeTest, ConcurrentChangesAndQueries) {
   auto t = *NewTree();
   constexpr int kWorkers = 8;
-  std::atomic<int> done{0};
+  // What each worker keeps filed: the spaces it did not remove.
+  std::vector<std::vector<SpacePtr>> kept(kWorkers);
   task::WaitGroup wg;
   wg.Add(kWorkers);
   for (int w = 0; w < kWorkers; ++w) {
@@ -340,13 +349,17 @@ TEST(TreeTest, ConcurrentChangesAndQueries) {
           EXPECT_EQ(t->Remove(mine[i / 2]), 1);
         }
       }
-      done.fetch_add(1);
+      kept[w].assign(mine.begin() + 100, mine.end());
       wg.Done();
     });
   }
   wg.Wait();
-  EXPECT_EQ(done.load(), kWorkers);
   EXPECT_EQ(t->Size(), kWorkers * 100);
+  // Exactly the kept spaces are filed, each once.
+  for (const auto& spaces : kept) {
+    for (const auto& s : spaces) EXPECT_EQ(t->Remove(s), 1);
+  }
+  EXPECT_EQ(t->Size(), 0);
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ struct Pending {
   std::uint64_t requested = 0;
   std::uint64_t settled = 0;
   std::condition_variable settledCv;
+  // The test hold (HoldWorker): while held the worker starts no pass; passing
+  // is true while it is inside one.
+  bool held = false;
+  bool passing = false;
+  std::condition_variable idleCv;
 };
 Pending& pending = *new Pending;
 
@@ -241,12 +246,30 @@ void Settle() {
   pending.settledCv.wait(lock, [&] { return pending.settled >= target; });
 }
 
+void HoldWorker() {
+  std::unique_lock lock(pending.mu);
+  pending.held = true;
+  pending.idleCv.wait(lock, [] { return !pending.passing; });
+}
+
+void ReleaseWorker() {
+  {
+    std::lock_guard lock(pending.mu);
+    pending.held = false;
+  }
+  pending.cv.notify_all();
+}
+
 void ResolvePending() {
   if (workerRunning.exchange(true)) return;
   for (;;) {
     {
       std::unique_lock lock(pending.mu);
-      pending.cv.wait(lock, [] { return pending.count.load(std::memory_order_relaxed) > 0; });
+      pending.passing = false;
+      pending.idleCv.notify_all();
+      pending.cv.wait(
+          lock, [] { return pending.count.load(std::memory_order_relaxed) > 0 && !pending.held; });
+      pending.passing = true;
     }
     applyQueue(pending.unbindAllAndRebinds, [](Bus& bus, UnbindAllOption& r) {
       bus.removeByNameAndID(r.ub.Name, r.ub.CallerID);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,12 +16,15 @@
 #include "task/signal.h"
 #include "task/spawn.h"
 #include "testing/bus.h"
+#include "testing/poll.h"
+#include "vorn/event/internal.h"
 
 using namespace std::chrono_literals;
 
 namespace vorn::event {
 namespace {
 
+using testing_support::Eventually;
 using testing_support::NewPlainEntity;
 using Thing = testing_support::PlainEntity;
 
@@ -77,28 +83,73 @@ TEST_F(BusTest, BindingTakesEffectOnlyWhenApplied) {
 
 TEST_F(BusTest, BindBeforeResetNeverTakesEffect) {
   Log log;
-  // Hold the write side so the worker cannot apply the bind before the reset.
-  std::atomic<bool> hold{true};
-  task::Done blocking;
-  CID a = NewPlainEntity();
-  a.Bind(
-      [&](CID, const std::any&) {
-        blocking.Fire();
-        while (hold) std::this_thread::sleep_for(1ms);
-        return ResultKeep;
-      },
-      "Block");
-  Settle();
-  CurrentBus()->Trigger("Block");
-  blocking.Wait();  // the trigger holds the read lock now
+  // The worker is held, so the reset surely comes before it could apply the
+  // bind. The bind queued after the reset wakes the worker and must be the
+  // only one applied.
+  HoldWorker();
   GlobalBind(record(log, "late"), "Ev");
-  std::thread resetter([] { ResetBus(); });
-  std::this_thread::sleep_for(20ms);
-  hold = false;
-  resetter.join();
+  ResetBus();
+  GlobalBind(record(log, "after reset"), "Ev");
+  ReleaseWorker();
   Settle();
   triggerAndWait("Ev");
-  EXPECT_TRUE(log.get().empty());
+  EXPECT_EQ(log.get(), std::vector<std::string>{"after reset"});
+}
+
+// The worker applies one batch queue by queue: replacements, single unbinds,
+// unbinds of all, then binds, whatever order the requests came in. Each case
+// queues its requests in the reverse of that order while the worker is held.
+TEST_F(BusTest, WorkerAppliesABatchInQueueOrder) {
+  enum Kind { replace, unbindSlot0, unbindSlot1, unbindAll, bind };
+  const struct {
+    const char* what;
+    std::vector<Kind> queued;       // in request order; the entity has "old" in slot 0
+    std::vector<std::string> runs;  // sorted handlers that run afterwards
+  } cases[] = {
+      // A bind applied first would be removed by the replacement.
+      {"replacement before bind", {bind, replace}, {"bound", "replacement"}},
+      // The replacement takes slot 0, which the single unbind then empties.
+      {"replacement before single unbind", {unbindSlot0, replace}, {}},
+      {"replacement before unbind of all", {unbindAll, replace}, {}},
+      // Slot 1 is still empty when the unbind comes; the bind then fills it.
+      {"single unbind before bind", {bind, unbindSlot1}, {"bound", "old"}},
+      {"unbind of all before bind", {bind, unbindAll}, {"bound"}},
+      {"all kinds in one batch", {bind, unbindAll, unbindSlot1, replace}, {"bound"}},
+  };
+  for (const auto& c : cases) {
+    ResetBus();
+    ResetEntities();
+    Log log;
+    CID e = NewPlainEntity();
+    e.Bind(record(log, "old"), "Ev");
+    Settle();
+    HoldWorker();
+    for (Kind k : c.queued) {
+      switch (k) {
+        case replace:
+          e.UnbindAllAndRebind({record(log, "replacement")}, {"Ev"});
+          break;
+        case unbindSlot0:
+          requestUnbind({{"Ev", e}, 0}, 0);
+          break;
+        case unbindSlot1:
+          requestUnbind({{"Ev", e}, 0}, 1);
+          break;
+        case unbindAll:
+          UnbindAll({{"Ev", e}, 0});
+          break;
+        case bind:
+          e.Bind(record(log, "bound"), "Ev");
+          break;
+      }
+    }
+    ReleaseWorker();
+    Settle();
+    triggerAndWait("Ev");
+    auto runs = log.get();
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, c.runs) << c.what;
+  }
 }
 
 TEST_F(BusTest, PriorityPassesAcrossEntities) {
@@ -153,11 +204,75 @@ TEST_F(BusTest, EntityTriggerRunsOnlyThatEntity) {
   e2.Bind(record(log, "e2"), "Ev");
   GlobalBind(record(log, "g"), "Ev");
   Settle();
+  // An entity trigger has no done signal: the entity's own handler at a lower
+  // priority is the marker that its walk is over.
+  task::Done walked;
+  e1.BindPriority(
+      [&](CID, const std::any&) {
+        walked.Fire();
+        return ResultKeep;
+      },
+      "Ev", -1);
+  Settle();
   e1.Trigger("Ev");
-  // An entity trigger has no done signal; follow it with a marker trigger.
-  for (int i = 0; i < 1000 && log.get().empty(); ++i) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(10ms);
+  walked.Wait();
   EXPECT_EQ(log.get(), std::vector<std::string>{"e1"});
+}
+
+// One trigger walks the entities one after another: all handlers of one
+// entity (its lists in priority order) return before the next entity's start,
+// while the handlers of one list do run together.
+TEST_F(BusTest, OneTriggerRunsEntitiesOneAfterAnother) {
+  std::mutex mu;
+  std::vector<std::string> passLog;  // "<id>:<priority>" in the order handlers start
+  std::map<std::int64_t, int> inFlight;
+  int overlaps = 0;
+  std::atomic<int> pairsTogether{0};
+  auto handler = [&](std::int64_t priority, std::shared_ptr<std::atomic<int>> listStarted) {
+    return [&, priority, listStarted](CID id, const std::any&) {
+      {
+        std::lock_guard l(mu);
+        for (const auto& [other, n] : inFlight) overlaps += other != id && n > 0;
+        ++inFlight[id];
+        passLog.push_back(id.String() + ":" + std::to_string(priority));
+      }
+      // Stay in flight until the list's other handler started: a walk that
+      // overlapped entities would be seen.
+      listStarted->fetch_add(1);
+      if (Eventually([&] { return listStarted->load() >= 2; }, std::chrono::seconds(5))) {
+        pairsTogether++;
+      }
+      std::lock_guard l(mu);
+      --inFlight[id];
+      return ResultKeep;
+    };
+  };
+  constexpr int kEntities = 4;
+  for (int i = 0; i < kEntities; ++i) {
+    CID e = NewPlainEntity();
+    for (std::int64_t p : {2, 1, 0, -1}) {
+      auto started = std::make_shared<std::atomic<int>>(0);
+      e.BindPriority(handler(p, started), "Ev", p);
+      e.BindPriority(handler(p, started), "Ev", p);
+    }
+  }
+  Settle();
+  triggerAndWait("Ev");
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(pairsTogether.load(), kEntities * 4 * 2);
+  // In the positive and negative passes each entity's levels come together.
+  ASSERT_EQ(passLog.size(), std::size_t{kEntities * 4 * 2});
+  const struct {
+    int from, to, levels;  // the pass's entries and each entity's levels in it
+  } passes[] = {{0, 4 * kEntities, 2}, {6 * kEntities, 8 * kEntities, 1}};
+  for (const auto& [from, to, levels] : passes) {
+    for (int start = from; start < to; start += 2 * levels) {
+      const std::string id = passLog[start].substr(0, passLog[start].find(':'));
+      for (int k = start; k < start + 2 * levels; ++k) {
+        EXPECT_EQ(passLog[k].substr(0, passLog[k].find(':')), id) << "entry " << k;
+      }
+    }
+  }
 }
 
 TEST_F(BusTest, DroppedEntitiesAreSkipped) {
@@ -406,45 +521,48 @@ TEST_F(BusTest, TriggerBackOnUnboundNameSignalsAtOnce) {
 }
 
 TEST_F(BusTest, EntityTriggerUsesTheBusOfTheCall) {
-  std::atomic<int> runs{0};
+  Log log;
   CID e = NewPlainEntity();
-  e.Bind(
-      [&](CID, const std::any&) {
-        runs++;
-        return ResultKeep;
-      },
-      "Ev");
+  e.Bind(record(log, "old scene"), "Ev");
   Settle();
-  auto oldBus = CurrentBus();
-  // Hold the write lock so the trigger's task cannot start its walk until after
-  // the reset; it must still walk the old bus.
+  // Hold the trigger's task back until the next scene is set up.
+  task::Done parked, release;
+  SetEntityTriggerStartHook([&] {
+    parked.Fire();
+    release.Wait();
+  });
+  e.Trigger("Ev");
+  parked.Wait();
+  SetEntityTriggerStartHook(nullptr);
   ResetBus();
   ResetEntities();
-  CID e2 = NewPlainEntity();  // same id 1 in the new scene
-  e2.Bind(
-      [&](CID, const std::any&) {
-        runs += 100;
-        return ResultKeep;
-      },
-      "Ev");
+  CID e2 = NewPlainEntity();
+  ASSERT_EQ(e2, e);
+  e2.Bind(record(log, "new scene"), "Ev");
   Settle();
-  // A trigger through the old bus reaches the old bindings only.
-  oldBus->TriggerBack("Ev")->Recv();
-  EXPECT_EQ(runs.load(), 1);
+  release.Fire();
+  // The old bus still binds id 1, and id 1 is live again: the trigger runs
+  // the old scene's handler, never the new one's.
+  ASSERT_TRUE(Eventually([&] { return !log.get().empty(); }));
+  EXPECT_EQ(log.get(), std::vector<std::string>{"old scene"});
 }
 
 TEST_F(BusTest, ManyConcurrentTriggersAndBinds) {
+  constexpr int kTasks = 8, kPerTask = 50;
   std::atomic<int> runs{0};
+  // Runs of each handler (task t's i-th at t * kPerTask + i).
+  std::array<std::atomic<int>, kTasks * kPerTask> runsOf{};
   std::vector<CID> ids;
   for (int i = 0; i < 20; ++i) ids.push_back(NewPlainEntity());
   task::WaitGroup wg;
-  wg.Add(8);
-  for (int t = 0; t < 8; ++t) {
+  wg.Add(kTasks);
+  for (int t = 0; t < kTasks; ++t) {
     task::Spawn([&, t] {
-      for (int i = 0; i < 50; ++i) {
-        ids[(t * 50 + i) % ids.size()].Bind(
-            [&runs, i](CID, const std::any&) {
+      for (int i = 0; i < kPerTask; ++i) {
+        ids[(t * kPerTask + i) % ids.size()].Bind(
+            [&runs, &runsOf, i, k = t * kPerTask + i](CID, const std::any&) {
               runs++;
+              runsOf[k]++;
               return i % 2 ? ResultUnbindSelf : ResultKeep;
             },
             "Ev");
@@ -456,6 +574,28 @@ TEST_F(BusTest, ManyConcurrentTriggersAndBinds) {
   wg.Wait();
   Settle();
   EXPECT_GT(runs.load(), 0);
+  // Two more triggers: the second reaches exactly the handlers that the first
+  // ran and that kept their binding, each once. (Which handlers stay bound
+  // after the storm is not fixed: one bound after the last trigger of the
+  // storm runs for the first time in the first of these.)
+  auto ranInOneTrigger = [&] {
+    for (auto& n : runsOf) n = 0;
+    triggerAndWait("Ev");
+    Settle();
+    std::vector<int> ran;
+    for (int k = 0; k < kTasks * kPerTask; ++k) {
+      EXPECT_LE(runsOf[k].load(), 1) << "handler " << k;
+      if (runsOf[k].load() > 0) ran.push_back(k);
+    }
+    return ran;
+  };
+  const std::vector<int> first = ranInOneTrigger();
+  std::vector<int> kept;
+  for (int k : first) {
+    if (k % kPerTask % 2 == 0) kept.push_back(k);
+  }
+  EXPECT_FALSE(kept.empty());
+  EXPECT_EQ(ranInOneTrigger(), kept);
 }
 
 }  // namespace

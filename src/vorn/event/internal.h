@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "task/rwlock.h"
 #include "vorn/event/bus.h"
@@ -15,5 +16,17 @@ task::RWLock& BusMutex();
 bool entityLive(CID id);
 // Queues the single unbind of slot index in the list opt names.
 void requestUnbind(const BindingOption& opt, std::int64_t index);
+
+// Test hooks that make the order of requests, resets and trigger tasks
+// deterministic. Nothing in the engine calls them.
+//
+// HoldWorker returns once the worker is between passes and keeps it there:
+// requests queue up until ReleaseWorker, after which the worker applies
+// everything queued in one pass, queue by queue. Settle waits meanwhile.
+void HoldWorker();
+void ReleaseWorker();
+// When set, hook runs first on the task of every entity trigger (Trigger of
+// CID), before the walk looks at any bus; nullptr removes it.
+void SetEntityTriggerStartHook(std::function<void()> hook);
 
 }  // namespace vorn::event

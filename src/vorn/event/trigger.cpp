@@ -1,7 +1,11 @@
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
 
+#include "task/shared_slot.h"
 #include "task/signal.h"
 #include "task/spawn.h"
 #include "vorn/event/bus.h"
@@ -9,6 +13,17 @@
 
 namespace vorn::event {
 namespace {
+
+// The test hook of entity triggers; the flag spares every trigger the slot's
+// lock while no hook is set. Never destroyed: trigger tasks may outlive exit.
+std::atomic<bool> entityHookSet{false};
+task::SharedSlot<const std::function<void()>>& entityHook =
+    *new task::SharedSlot<const std::function<void()>>;
+
+void runEntityHook() {
+  if (!entityHookSet.load(std::memory_order_acquire)) return;
+  if (auto hook = entityHook.load()) (*hook)();
+}
 
 // Runs one handler slot and acts on its result code.
 void handleBindable(const Bindable& fn, CID id, const std::any& payload, std::int64_t index,
@@ -116,8 +131,17 @@ void CID::Trigger(const std::string& name, std::any payload) const {
   // The bus is taken now: a trigger made just before a scene reset must not
   // reach the next scene's entity that gets the same id.
   task::Spawn([bus = CurrentBus(), id = *this, name, payload = std::move(payload)] {
+    runEntityHook();
     entityTrigger(*bus, id, name, payload);
   });
+}
+
+void SetEntityTriggerStartHook(std::function<void()> hook) {
+  std::shared_ptr<const std::function<void()>> p;
+  if (hook) p = std::make_shared<const std::function<void()>>(std::move(hook));
+  const bool set = p != nullptr;
+  entityHook.store(std::move(p));
+  entityHookSet.store(set, std::memory_order_release);
 }
 
 }  // namespace vorn::event

@@ -87,9 +87,12 @@ TEST_F(MouseTest, PropagateReachesEverySpaceUnderThePointer) {
   ASSERT_TRUE(Eventually([&] { return got.size() >= 1; }));
   Propagate("MousePressOn", Event{10, 10, "Right", "MousePress"});
   ASSERT_TRUE(Eventually([&] { return got.size() >= 3; }));
-  std::this_thread::sleep_for(20ms);
+  // A marker press, made after every other: once it arrived, nothing else did.
+  Propagate("MousePressOn", Event{1, 1, "Marker", "MousePress"});
+  ASSERT_TRUE(Eventually([&] { return got.size() >= 4; }));
   std::lock_guard l(got.mu);
-  ASSERT_EQ(got.names.size(), 3u) << "a pointer outside every space reaches nobody";
+  ASSERT_EQ(got.names.size(), 4u) << "a pointer outside every space reaches nobody";
+  EXPECT_EQ(got.payloads[3].Button, "Marker");
   EXPECT_EQ(got.names[0], "MousePressOn@1");
   // Two overlapping spaces under the pointer: both entities, each once.
   EXPECT_EQ((std::multiset<std::string>{got.names[1], got.names[2]}),
@@ -123,11 +126,16 @@ TEST_F(MouseTest, PhaseStartsAndStopsOnceAndNeedsTheWholeProbeInside) {
   frame();
   frame();
   ASSERT_TRUE(Eventually([&] { return got.size() >= 3; }));
-  std::this_thread::sleep_for(20ms);
+  // A marker triggered after the last frame: once it arrived, no second
+  // start or stop is still on its way.
+  got.bind(id, "Marker");
+  event::Settle();
+  id.Trigger("Marker", std::any(Event{}));
+  ASSERT_TRUE(Eventually([&] { return got.size() >= 4; }));
   std::lock_guard l(got.mu);
   const std::string cid = id.String();
   EXPECT_EQ(got.names, (std::vector<std::string>{"EdgeOn@" + cid, "MouseCollisionStart@" + cid,
-                                                 "MouseCollisionStop@" + cid}));
+                                                 "MouseCollisionStop@" + cid, "Marker@" + cid}));
   EXPECT_EQ(got.payloads[1].X, 10);
   EXPECT_EQ(got.payloads[2].X, 50);
 }

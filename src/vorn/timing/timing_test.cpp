@@ -122,19 +122,30 @@ TEST(DynamicTickerTest, SlowConsumerGetsNoBacklog) {
   t->Stop();
 }
 
-// About ten ticks a second for a consumer that spends 100 ms on each at 60 Hz.
+// About ten ticks a second for a consumer that spends 100 ms on each at 60 Hz,
+// and never a backlog: of the ticks received after a Recv began, at most two
+// (the one on offer and the one the timer held) fired before it began. A
+// ticker that kept old firings would hand out ticks one period apart while
+// 100 ms pass between them.
 TEST(DynamicTickerTest, SlowConsumerRate) {
   auto t = NewDynamicTicker();
   t->SetTick(16666666ns);
   const auto start = Clock::now();
-  int ticks = 0;
+  std::vector<Clock::time_point> asked, stamps;
   while (Clock::now() - start < 1s) {
-    ASSERT_TRUE(t->C.Recv());
-    ++ticks;
+    asked.push_back(Clock::now());
+    auto stamp = t->C.Recv();
+    ASSERT_TRUE(stamp);
+    stamps.push_back(*stamp);
     std::this_thread::sleep_for(100ms);
   }
-  EXPECT_GE(ticks, 1);
-  EXPECT_LE(ticks, 11);
+  EXPECT_GE(stamps.size(), 1u);
+  EXPECT_LE(stamps.size(), 11u);
+  for (std::size_t i = 0; i + 2 < stamps.size(); ++i) {
+    const auto lead = std::chrono::duration_cast<std::chrono::microseconds>(stamps[i + 2] - asked[i]);
+    EXPECT_GT(lead.count(), 0) << "tick " << i + 2 << " fired " << -lead.count()
+                               << " us before Recv " << i << " began";
+  }
   t->Stop();
 }
 

@@ -19,6 +19,7 @@
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/golden.h"
+#include "vorn/render/particle/color.h"
 #include "vorn/render/particle/fixture_test.h"
 #include "vorn/render/particle/options.h"
 
@@ -439,7 +440,33 @@ TEST_F(SourceTest, FountainGolden) {
       Layer([](const physics::Vector& v) { return alg::TruncToInt64(v.Y()) + 48; }),
   });
   auto src = start(g);
-  for (int i = 0; i < 40; ++i) frame();
+  constexpr int kFrames = 40;
+  for (int i = 0; i < kFrames; ++i) frame();
+  // Spot checks from the settings above. 3 a frame, each living 30 to 45
+  // frames: after 40 frames between 90 and 120 are out.
+  std::size_t living = 0;
+  for (std::int64_t i = 0; i < src->NextPID(); ++i) {
+    auto p = std::dynamic_pointer_cast<ColorParticle>(src->GetParticle(i));
+    if (!p) continue;
+    ++living;
+    // Start colour (90, 160, 255, 255), red and green spread by 4000 of
+    // 65535; end colour (0, 0, 60, 60) exactly.
+    const render::Color c = p->StartColor();
+    EXPECT_NEAR(c.R, 90 * 257, 4000);
+    EXPECT_NEAR(c.G, 160 * 257, 4000);
+    EXPECT_EQ(c.B, 255u * 257);
+    EXPECT_EQ(c.A, 255u * 257);
+    EXPECT_EQ(p->EndColor(), render::Color::RGBA(0, 0, 60, 60));
+    // Thrown up from row 56 at 1.6 to 2.4 a frame against a gravity of
+    // 0.07: no higher than 2.4^2 / (2 * 0.07) = 41.1 rows (2 rows allowed for
+    // stepping by frames), and within 40 frames not yet back below row 56.
+    // GetPos is the corner, 1.5 (half the size) up and left of the centre.
+    const double y = p->GetPos().Y() + 1.5;
+    EXPECT_GE(y, 56 - 41.1 - 2);
+    EXPECT_LE(y, 56);
+  }
+  EXPECT_GE(living, 3u * 30);
+  EXPECT_LE(living, 3u * kFrames);
   Image screen(64, 64);
   PreDraw();
   GlobalDrawStack()->Draw(screen, {0, 0}, 64, 64);
