@@ -63,7 +63,7 @@ event::CID Doodad::Init() {
 }
 
 std::string Doodad::Describe() const {
-  return "vorn::entities::Doodad " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 void Doodad::SetPos(double x, double y) {
@@ -90,7 +90,7 @@ event::CID Solid::Init() {
 }
 
 std::string Solid::Describe() const {
-  return "vorn::entities::Solid " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 void Solid::SetPos(double x, double y) {
@@ -127,7 +127,7 @@ event::CID Reactive::Init() {
 }
 
 std::string Reactive::Describe() const {
-  return "vorn::entities::Reactive " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 void Reactive::SetPos(double x, double y) {
@@ -151,7 +151,7 @@ event::CID Moving::Init() {
 }
 
 std::string Moving::Describe() const {
-  return "vorn::entities::Moving " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 event::CID Interactive::Init() {
@@ -159,7 +159,7 @@ event::CID Interactive::Init() {
 }
 
 std::string Interactive::Describe() const {
-  return "vorn::entities::Interactive " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 namespace {

@@ -58,7 +58,8 @@ class Doodad : public Point, public event::CID, public event::Entity {
   // returns it. A record that is not owned by a shared_ptr is registered as
   // a copy (which shares position and renderable).
   event::CID Init() override;
-  // The type's name, a blank and String().
+  // The name of the record's own type (a game object's, when one embeds the
+  // block), a blank and String().
   std::string Describe() const override;
 
   // Writes x and y into the position's storage (the offsets stay) and moves
