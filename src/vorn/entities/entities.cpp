@@ -114,7 +114,9 @@ void Solid::SetSpace(collision::SpacePtr s) {
 
 void Solid::Destroy() {
   Doodad::Destroy();
-  if (Space) collision::Remove(Space);
+  // For good: a frame handler of the entity still running (a space that
+  // follows the position) must not file the space again.
+  if (Space) collision::Retire(Space);
 }
 
 std::string Solid::String() const {

@@ -88,7 +88,8 @@ class Solid : public Doodad {
   void ShiftY(double dy);
   // Takes the old space out of the world tree, stores s and files it there.
   void SetSpace(collision::SpacePtr s);
-  // Doodad::Destroy, then takes Space out of the world tree.
+  // Doodad::Destroy, then takes Space out of the world tree for good
+  // (collision::Retire): later updates of the space leave it out.
   void Destroy() override;
   std::string String() const;
 
