@@ -19,6 +19,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -113,13 +114,41 @@ class Rtree {
     Rect bb;
     std::unique_ptr<Node> child;  // inner nodes only
     T obj{};                      // leaves only
+
+    // "entry{bb: <box>, child: <node>}", or "entry{bb: <box>, obj: <object>}"
+    // in a leaf; an object prints its own String() when it has one, else
+    // its address. For debugging only.
+    std::string String() const {
+      if (child) return "entry{bb: " + bb.String() + ", child: " + child->String() + "}";
+      return "entry{bb: " + bb.String() + ", obj: " + objectText(obj) + "}";
+    }
   };
   struct Node {
     Node* parent = nullptr;
     bool leaf = false;
     std::int64_t level = 1;
     std::vector<Entry> entries;
+
+    // "node{leaf: <true|false>, entries: [<entry> <entry> ...]}".
+    std::string String() const {
+      std::string out = leaf ? "node{leaf: true, entries: [" : "node{leaf: false, entries: [";
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) out += ' ';
+        out += entries[i].String();
+      }
+      return out + "]}";
+    }
   };
+
+  static std::string objectText(const T& obj) {
+    if constexpr (requires { std::string(obj->String()); }) {
+      return obj->String();
+    } else {
+      char addr[32];
+      std::snprintf(addr, sizeof addr, "%p", static_cast<const void*>(&*obj));
+      return addr;
+    }
+  }
 
   static std::unique_ptr<Node> newNode(Node* parent, bool leaf, std::int64_t level) {
     auto n = std::make_unique<Node>();

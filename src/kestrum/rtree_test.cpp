@@ -1,5 +1,6 @@
 #include "kestrum/rtree.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,11 @@ struct TreePeer {
   template <class T>
   static bool RootIsLeaf(const Rtree<T>& t) {
     return t.root_->leaf;
+  }
+
+  template <class T>
+  static std::string RootText(const Rtree<T>& t) {
+    return t.root_->String();
   }
 
  private:
@@ -121,6 +127,47 @@ TEST(RectTest, ImproperDistances) {
     EXPECT_EQ(r.err->Text(), "kestrum: improper distance");
   }
   EXPECT_FALSE(NewRect({0, 0, 0}, 1, 1, 1).err.has_value());
+}
+
+// A stored object with a text of its own.
+struct Named {
+  Rect box;
+  std::string name;
+  Rect Bounds() const { return box; }
+  std::string String() const { return name; }
+};
+
+TEST(RtreeTest, NodeAndEntryTexts) {
+  using N = std::shared_ptr<Named>;
+  auto named = [](double x, double y, std::string name) {
+    return std::make_shared<Named>(Named{mk(x, y, 1, 1), std::move(name)});
+  };
+  Rtree<N> t(2, 3);
+  EXPECT_EQ(TreePeer::RootText(t), "node{leaf: true, entries: []}");
+  auto a = named(0, 0, "a"), b = named(1, 0, "b"), c = named(100, 100, "c"),
+       d = named(101, 100, "d");
+  t.Insert(a);
+  t.Insert(c);
+  EXPECT_EQ(TreePeer::RootText(t),
+            "node{leaf: true, entries: [entry{bb: [0.00, 1.00]x[0.00, 1.00]x[0.00, 1.00], obj: a} "
+            "entry{bb: [100.00, 101.00]x[100.00, 101.00]x[0.00, 1.00], obj: c}]}");
+  t.Insert(b);
+  t.Insert(d);  // splits the root into {a, b} and {d, c}
+  EXPECT_EQ(TreePeer::RootText(t),
+            "node{leaf: false, entries: ["
+            "entry{bb: [0.00, 2.00]x[0.00, 1.00]x[0.00, 1.00], child: node{leaf: true, entries: ["
+            "entry{bb: [0.00, 1.00]x[0.00, 1.00]x[0.00, 1.00], obj: a} "
+            "entry{bb: [1.00, 2.00]x[0.00, 1.00]x[0.00, 1.00], obj: b}]}} "
+            "entry{bb: [100.00, 102.00]x[100.00, 101.00]x[0.00, 1.00], child: node{leaf: true, "
+            "entries: [entry{bb: [101.00, 102.00]x[100.00, 101.00]x[0.00, 1.00], obj: d} "
+            "entry{bb: [100.00, 101.00]x[100.00, 101.00]x[0.00, 1.00], obj: c}]}}]}");
+  // Objects without a text of their own print as their address.
+  Rtree<Handle> plain(20, 40);
+  auto p = thing(0, 0);
+  plain.Insert(p);
+  EXPECT_EQ(TreePeer::RootText(plain),
+            "node{leaf: true, entries: [entry{bb: [0.00, 1.00]x[0.00, 1.00]x[0.00, 1.00], obj: " +
+                fmt::format("{}", static_cast<const void*>(p.get())) + "}]}");
 }
 
 TEST(RtreeTest, EmptyAndMissingSearches) {

@@ -11,6 +11,7 @@
 #include "vorn/config.h"
 #include "vorn/console.h"
 #include "vorn/dlog/dlog.h"
+#include "vorn/entities/entities.h"
 #include "vorn/event/cid.h"
 #include "vorn/init.h"
 #include "vorn/input.h"
@@ -173,6 +174,35 @@ TEST_F(ConsoleTest, PrintShowsARegisteredEntityAndNothingForADroppedOne) {
   EXPECT_EQ(run("print " + std::to_string(id.id)), "Thing {hp: 3}\n");
   event::DropEntity(id);
   EXPECT_EQ(run("print 1"), "No entity  1\n");
+  event::ResetEntities();
+}
+
+// A game object built on an entity block, keeping the block's texts.
+struct Door : entities::Solid {};
+
+TEST_F(ConsoleTest, PrintAndMouseDetailsNameTheEntitysOwnType) {
+  event::ResetEntities();
+  collision::DefTree()->Clear();
+  auto door = std::make_shared<Door>();
+  const event::CID id = door->Init();
+  static_cast<entities::Solid&>(*door) = entities::NewSolid(40, 8, 16, 16, nullptr, id);
+  const std::string want = "vorn::(anonymous namespace)::Door " + door->Solid::String() + "\n";
+  EXPECT_EQ(run("print " + std::to_string(id.id)), want);
+
+  collision::Add(door->Space);
+  ViewPos.Store({0, 0});
+  CaptureStdout();
+  mouseDetails(0, mouse::Event{41, 9, "LeftMouse", "MouseRelease"});
+  EXPECT_EQ(GetCapturedStdout(), "Mouse at: 41 9 rel: 41 9\n" + want);
+
+  // An entity with no text of its own prints its type's name.
+  struct Bare : event::Entity {
+    event::CID Init() override { return event::NextID(shared_from_this()); }
+  };
+  auto bare = std::make_shared<Bare>();
+  const event::CID bareID = bare->Init();
+  EXPECT_NE(run("print " + std::to_string(bareID.id)).find("::Bare"), std::string::npos);
+  collision::DefTree()->Clear();
   event::ResetEntities();
 }
 

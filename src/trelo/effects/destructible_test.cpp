@@ -120,6 +120,60 @@ TEST_F(DestructibleTest, ConcurrentHitsBreakItExactlyOnce) {
   }
 }
 
+// Hits, pushes and frames race on pushable crates: the frame handler that
+// lets a crate's space follow its position may be running when the breaking
+// hit takes the space out of the world tree. Once broken, the space never
+// comes back.
+TEST_F(DestructibleTest, ABrokenCratesSpaceNeverComesBack) {
+  constexpr int crates = 12;
+  const auto push = vorn::physics::ForceVector(vorn::physics::NewVector(1, 0.5), 30);
+  for (int round = 0; round < 60; ++round) {
+    Breaks b;
+    std::vector<std::shared_ptr<Destructible>> ds;
+    for (int i = 0; i < crates; ++i) ds.push_back(crate(3, 1, b, 32 + 64 * i, 48));
+    std::atomic<int> framesRun{0};
+    std::atomic<int> broken{0};
+    task::Done go;
+    task::WaitGroup wg;
+    wg.Add(2 + crates);
+    task::Spawn([&] {
+      go.Wait();
+      while (broken.load() < crates) {
+        for (const auto& d : ds) PushBinding(d->id, push);
+        std::this_thread::yield();
+      }
+      wg.Done();
+    });
+    task::Spawn([&] {
+      go.Wait();
+      while (broken.load() < crates) {
+        frame();
+        framesRun.fetch_add(1);
+      }
+      wg.Done();
+    });
+    for (int i = 0; i < crates; ++i) {
+      // Each crate breaks at its own point of the frames.
+      task::Spawn([&, id = ds[static_cast<std::size_t>(i)]->id, wait = (round + i) % 5] {
+        go.Wait();
+        while (framesRun.load() < wait) std::this_thread::yield();
+        for (int h = 0; h < 3; ++h) onHitDestructible(id, hit(1));
+        broken.fetch_add(1);
+        wg.Done();
+      });
+    }
+    go.Fire();
+    wg.Wait();
+    frames(2);  // the handlers of the racing frames have all returned
+    for (int i = 0; i < 5000 && b.count.load() < crates; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(b.count.load(), crates) << "round " << round;
+    for (const auto& d : ds) {
+      ASSERT_EQ(vorn::collision::DefTree()->Remove(d->Space), 0) << "round " << round;
+    }
+    ASSERT_EQ(vorn::collision::DefTree()->Size(), 0) << "round " << round;
+  }
+}
+
 TEST_F(DestructibleTest, HandlersSkipIdsOfOtherKindsAndBadPayloads) {
   Breaks b;
   auto d = crate(1, 0, b);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "trelo/packaged/packaged.h"
+#include "trelo/packaged/printable.h"
 
 namespace trelo::packaged {
 namespace {
@@ -19,7 +20,7 @@ constexpr std::string_view kBadHeader = "gzip: invalid header";
 constexpr std::string_view kBadChecksum = "gzip: invalid checksum";
 
 // The name in double quotes, with backslash escapes for quotes, backslashes,
-// control characters and bytes that are not UTF-8.
+// characters that do not print (IsPrint) and bytes that are not UTF-8.
 std::string quoted(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
@@ -77,8 +78,8 @@ std::string quoted(std::string_view s) {
     if (!ok) {
       out += fmt::format("\\x{:02x}", c);
       ++i;
-    } else if (cp < 0xa0) {  // C1 control characters
-      out += fmt::format("\\u{:04x}", cp);
+    } else if (!IsPrint(cp)) {  // C1 controls, spaces, format characters ...
+      out += cp < 0x10000 ? fmt::format("\\u{:04x}", cp) : fmt::format("\\U{:08x}", cp);
       i += len;
     } else {
       out.append(s.substr(i, len));

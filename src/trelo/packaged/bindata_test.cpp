@@ -129,6 +129,15 @@ TEST(BindataRead, QuotesNamesWithEscapes) {
       {"caf\xc3\xa9.wav", "\"caf\xc3\xa9.wav\""},
       {"bad\xff.wav", R"("bad\xff.wav")"},
       {"c1\xc2\x85", R"("c1\u0085")"},
+      {"no\xc2\xa0"
+       "break",
+       R"("no\u00a0break")"},                             // no-break space
+      {"soft\xc2\xadhyphen", R"("soft\u00adhyphen")"},    // soft hyphen
+      {"zero\xe2\x80\x8bwidth", R"("zero\u200bwidth")"},  // zero-width space
+      {"bom\xef\xbb\xbf", R"("bom\ufeff")"},
+      {"tag\xf3\xa0\x80\x81", R"("tag\U000e0001")"},    // a format character past U+FFFF
+      {"\xc2\xa1\xc2\xa9\xe2\x82\xac\xf0\x9f\x98\x80",  // printable: kept as they are
+       "\"\xc2\xa1\xc2\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
   };
   for (const auto& c : cases) {
     const auto got = bindataRead({}, c.name);

@@ -29,17 +29,21 @@ struct ChannelState {
   }
 };
 
-// Waits for a request or the clear signal; null when cleared.
-std::shared_ptr<const ChannelSignal> nextRequest(SoundChannel& ch) {
-  std::shared_ptr<const ChannelSignal> req;
+// Waits for a request or the clear signal; false when cleared (or the
+// channel closed). A request is handed to req; it may be empty when someone
+// sent one on the channel directly, bypassing Send.
+bool nextRequest(SoundChannel& ch, std::shared_ptr<const ChannelSignal>& req) {
+  bool got = false;
   task::Select()
       .Recv<std::shared_ptr<const ChannelSignal>>(ch,
                                                   [&](auto v) {
-                                                    if (v) req = *v;
+                                                    if (!v) return;
+                                                    req = std::move(*v);
+                                                    got = true;
                                                   })
       .Clear(timing::ClearDelayCh)
       .Wait();
-  return req;
+  return got;
 }
 
 void runChannel(const std::shared_ptr<ChannelState>& st) {
@@ -48,8 +52,9 @@ void runChannel(const std::shared_ptr<ChannelState>& st) {
     bool cleared = false;
     task::Select().Clear(timing::ClearDelayCh, [&] { cleared = true; }).Timeout(pause).Wait();
     if (cleared) break;
-    auto req = nextRequest(*st->ch);
-    if (!req) break;
+    std::shared_ptr<const ChannelSignal> req;
+    if (!nextRequest(*st->ch, req)) break;
+    if (!req) continue;
     const std::int64_t i = req->GetIndex();
     if (i < 0 || i >= static_cast<std::int64_t>(st->sounds.size())) {
       dlog::Warn("Sound channel index out of range:", i);
@@ -64,7 +69,7 @@ void runChannel(const std::shared_ptr<ChannelState>& st) {
 }
 
 void runDrainer(const std::shared_ptr<ChannelState>& st) {
-  while (nextRequest(*st->ch)) {
+  for (std::shared_ptr<const ChannelSignal> req; nextRequest(*st->ch, req);) {
   }
   st->taskEnded();
 }
@@ -87,6 +92,10 @@ Result<std::shared_ptr<ChannelState>> makeChannel(std::shared_ptr<tresk::font::F
 }  // namespace
 
 bool Send(const std::shared_ptr<SoundChannel>& ch, std::shared_ptr<const ChannelSignal> signal) {
+  if (!signal) {
+    dlog::Error("Sound channel request is empty");
+    return false;
+  }
   return ch && ch->Send(std::move(signal));
 }
 

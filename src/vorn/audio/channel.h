@@ -51,7 +51,8 @@ struct PosSignal : Signal {
 using SoundChannel = task::Chan<std::shared_ptr<const ChannelSignal>>;
 
 // Sends a request and waits until it is taken. Returns false at once for a
-// missing (null) or ended channel.
+// missing (null) or ended channel, and for an empty (null) request, which is
+// logged as an error.
 bool Send(const std::shared_ptr<SoundChannel>& ch, std::shared_ptr<const ChannelSignal> signal);
 
 // A channel whose senders wait until the channel's task takes their request,

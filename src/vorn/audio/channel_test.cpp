@@ -162,6 +162,37 @@ TEST_F(ChannelTest, NeedsCachedNames) {
   EXPECT_EQ(missing.error(), vornerr::NotLoadedError());
 }
 
+// An empty request is refused with an error line; it must not end the
+// channel, which goes on playing what comes next.
+TEST_F(ChannelTest, EmptyRequestIsRefusedWhileTheChannelPlaysOn) {
+  auto active =
+      keep(GetActiveChannel(font, std::make_shared<dorva::intrange::Constant>(1), {"zero.wav"}));
+  auto plain = keep(GetChannel(font, std::make_shared<dorva::intrange::Constant>(1), {"one.wav"}));
+  ASSERT_TRUE(active && plain);
+  awaitReceivers(*plain, 2);
+  std::size_t played = 0;
+  for (const auto& ch : {active, plain}) {
+    const std::size_t receivers = ch == plain ? 2 : 1;
+    awaitReceivers(*ch, receivers);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(Send(ch, nullptr));
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Sound channel request is empty"),
+              std::string::npos);
+    // Both of its tasks still wait; the plain channel's drainer may take
+    // some requests, so send until one is played.
+    awaitReceivers(*ch, receivers);
+    const auto deadline = Clock::now() + 30s;
+    while (recorder->Plays().size() == played && Clock::now() < deadline) {
+      awaitReceivers(*ch, receivers);
+      EXPECT_TRUE(Send(ch, std::make_shared<Signal>(0)));
+      std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_GT(recorder->Plays().size(), played);
+    EXPECT_FALSE(ch->Closed());
+    played = recorder->Plays().size();
+  }
+}
+
 TEST_F(ChannelTest, ClearSignalEndsChannelsAndReleasesSenders) {
   auto active =
       keep(GetActiveChannel(font, std::make_shared<dorva::intrange::Constant>(1), {"zero.wav"}));

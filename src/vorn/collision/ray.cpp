@@ -125,8 +125,10 @@ std::vector<Point> Tree::ConeCastSingleLabels(double x, double y, double angle, 
                                               double rays, double length,
                                               std::span<const Label> labels) const {
   std::vector<Point> out;
-  // A ray count of zero or below (or NaN) gives a step that never ends the fan.
-  if (!(rays > 0)) {
+  // A negative count steps backwards and NaN never compares: refused. Zero
+  // rays make an infinite step, so a positive width casts one ray at the
+  // start angle.
+  if (std::isnan(rays) || rays < 0) {
     dlog::Error("Cone cast with improper ray count", rays);
     return out;
   }

@@ -36,7 +36,8 @@ Point RayCastSingleLabels(double x, double y, double degrees, double length,
 Point RayCastSingleIgnore(double x, double y, double degrees, double length,
                           std::span<const event::CID> ids, std::span<const Label> labels);
 // RayCastSingleLabels at angle, angle + width / rays, ... while below angle + width;
-// the hits of the rays that hit, in fan order.
+// the hits of the rays that hit, in fan order. Zero rays cast one ray at angle
+// when the width is positive; a negative or NaN ray count is logged and casts none.
 std::vector<Point> ConeCastSingleLabels(double x, double y, double angle, double width, double rays,
                                         double length, std::span<const Label> labels);
 

@@ -104,14 +104,27 @@ TEST(RayTest, ConeCasts) {
     double width, rays;
     std::size_t want;
   } cases[] = {
-      {90, 1, 1},               // one ray at 0
-      {0, 3, 0},                // no width, no rays
-      {-90, 3, 0}, {90, 0, 0},  // zero, negative and NaN ray counts cast nothing
-      {90, -2, 0}, {90, std::numeric_limits<double>::quiet_NaN(), 0},
+      {90, 1, 1},  // one ray at 0
+      {90, 0, 1},  // zero rays: an infinite step, one ray at the start angle
+      {0, 0, 0},   // no width, no rays
+      {0, 3, 0},
+      {-90, 3, 0},
+      {-90, 0, 0},
+      {90, -2, 0},  // negative and NaN ray counts are refused
+      {90, std::numeric_limits<double>::quiet_NaN(), 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(t->ConeCastSingleLabels(0.5, 0.5, 0, c.width, c.rays, 50, five).size(), c.want)
         << c.width << " " << c.rays;
+  }
+  // The zero-ray cone hits what its single ray at the start angle hits.
+  for (double start : {0.0, 90.0, 180.0}) {
+    auto one = t->ConeCastSingleLabels(0.5, 0.5, start, 90, 0, 50, five);
+    auto ray = t->RayCastSingleLabels(0.5, 0.5, start, 50, five);
+    ASSERT_EQ(one.size(), 1u) << start;
+    EXPECT_EQ(one[0].Zone, ray.Zone) << start;
+    EXPECT_EQ(one[0].X(), ray.X());
+    EXPECT_EQ(one[0].Y(), ray.Y());
   }
   for (double len :
        {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {

@@ -102,6 +102,11 @@ std::string Space::String() const {
                      static_cast<const void*>(this));
 }
 
+bool Space::Retired() const {
+  std::lock_guard lock(retireMu_);
+  return retired_;
+}
+
 void Space::UpdateLabel(Label l) {
   auto self = shared_from_this();
   DefTree()->Remove(self);

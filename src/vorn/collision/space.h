@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -84,7 +85,18 @@ class Space : public std::enable_shared_from_this<Space> {
   // Takes the space out of DefTree, sets its label and files it there again.
   void UpdateLabel(Label l);
 
+  // True once Retire (tree.h) took the space out for good.
+  bool Retired() const;
+
  private:
+  friend class Tree;
+
+  // Guards retired_. A tree's UpdateSpace holds it across its whole change,
+  // and Retire while it marks and removes the space, so the two exclude each
+  // other: an update that started before the removal has finished by then,
+  // and one that comes later sees the mark. Taken before the tree's lock.
+  mutable std::mutex retireMu_;
+  bool retired_ = false;
   task::SharedSlot<const kestrum::Rect> location_;
   std::atomic<Label> label_;
   std::atomic<std::int64_t> cid_;

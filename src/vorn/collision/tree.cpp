@@ -31,12 +31,21 @@ std::int64_t Tree::Remove(std::span<const SpacePtr> spaces) {
 Result<void> Tree::UpdateSpace(double x, double y, double w, double h, const SpacePtr& s) {
   if (!s) return Fail("Input space was nil");
   auto box = NewRect(x, y, w, h);
+  std::lock_guard own(s->retireMu_);
+  if (s->retired_) return {};
   std::unique_lock lock(mu_);
   rt_.Delete(s);
   s->SetLocation(std::move(box));
   rt_.Insert(s);
   countFiled();
   return {};
+}
+
+std::int64_t Tree::Retire(const SpacePtr& s) {
+  if (!s) return 0;
+  std::lock_guard own(s->retireMu_);
+  s->retired_ = true;
+  return Remove(s);
 }
 
 std::vector<SpacePtr> Tree::Search(const kestrum::Rect& box) const {
@@ -119,6 +128,10 @@ const TreePtr& DefTree() {
 
 Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s) {
   return DefTree()->UpdateSpace(x, y, w, h, s);
+}
+
+std::int64_t Retire(const SpacePtr& s) {
+  return DefTree()->Retire(s);
 }
 
 std::vector<SpacePtr> Hits(const SpacePtr& s) {

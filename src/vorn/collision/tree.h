@@ -60,8 +60,15 @@ class Tree {
   }
 
   // Gives s the box (x, y, w, h) and files it again (files it if it was not
-  // filed). "Input space was nil" when s is none.
+  // filed). "Input space was nil" when s is none. A retired space is left as
+  // it is, unfiled.
   Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s);
+
+  // Takes s out for good (its entity was destroyed): marks it retired and
+  // removes it; from then on UpdateSpace of s, in any tree, does nothing, so
+  // a frame handler still running for the entity cannot file it again.
+  // Returns how many entries of s were removed.
+  std::int64_t Retire(const SpacePtr& s);
 
   // The filed spaces whose boxes intersect s's box, s itself excluded; search
   // order, except that s's last place is taken by the final result.
@@ -151,6 +158,7 @@ void Remove(const S&... spaces) {
   DefTree()->Remove(spaces...);
 }
 Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s);
+std::int64_t Retire(const SpacePtr& s);
 std::vector<SpacePtr> Hits(const SpacePtr& s);
 void HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out);
 template <class... L>

@@ -274,6 +274,24 @@ TEST(TreeTest, UpdateRemoveClear) {
   EXPECT_EQ(t->Hits(NewUnassignedSpace(0, 0, 100, 100)).size(), 1u);
 }
 
+TEST(TreeTest, ARetiredSpaceStaysOut) {
+  auto t = *NewTree();
+  auto other = *NewTree();
+  auto s = NewUnassignedSpace(0, 0, 4, 4);
+  t->Add(s);
+  EXPECT_FALSE(s->Retired());
+  EXPECT_EQ(t->Retire(s), 1);
+  EXPECT_TRUE(s->Retired());
+  EXPECT_EQ(t->Retire(s), 0);
+  EXPECT_EQ(t->Retire(nullptr), 0);
+  // An update that comes after the removal files nothing, in any tree.
+  EXPECT_TRUE(t->UpdateSpace(10, 10, 4, 4, s).has_value());
+  EXPECT_TRUE(other->UpdateSpace(10, 10, 4, 4, s).has_value());
+  EXPECT_EQ(t->Size(), 0);
+  EXPECT_EQ(other->Size(), 0);
+  EXPECT_EQ(s->GetPos(), (std::pair<double, double>{0, 0}));
+}
+
 TEST(TreeTest, UpdateLabelRefilesInDefTree) {
   auto s = NewLabeledSpace(1000, 1000, 5, 5, 1);
   auto probe = NewUnassignedSpace(999, 999, 10, 10);

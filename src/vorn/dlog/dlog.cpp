@@ -1,8 +1,11 @@
 #include "vorn/dlog/dlog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 
 namespace vorn::dlog {
 namespace detail {
@@ -17,25 +20,39 @@ std::string& filter = *new std::string;
 std::FILE* file = nullptr;
 char fileBuf[4096];
 
-bool passes(std::string_view fileName, const std::string& values) {
-  return filter.empty() || values.find(filter) != std::string::npos ||
-         fileName.find(filter) != std::string_view::npos;
+bool passes(std::string_view fileName, std::string_view values, std::span<const std::size_t> ends) {
+  if (filter.empty() || fileName.find(filter) != std::string_view::npos) return true;
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    if (values.substr(start, end - start).find(filter) != std::string_view::npos) return true;
+    start = end + 1;  // past the blank that follows each value
+  }
+  return false;
+}
+
+// The text of a failed write: the error the C library left, if any.
+std::string failureText(int err) {
+  if (err == 0) return "short write";
+  return std::error_code(err, std::generic_category()).message();
 }
 
 }  // namespace
 
-void emit(const std::source_location& loc, bool toStdout, bool override, std::string values) {
+void emit(const std::source_location& loc, bool toStdout, bool override, std::string values,
+          std::span<const std::size_t> ends) {
   const std::string_view fileName = TruncateFileName(loc.file_name());
   std::lock_guard lock(mu);
-  if (!override && !passes(fileName, values)) return;
+  if (!override && !passes(fileName, values, ends)) return;
   std::string line = fmt::format("[{}:{}]  {}\n", fileName, loc.line(), values);
   if (toStdout) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
   }
   if (file) {
+    errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fflush(file) != 0) {
-      std::printf("Logging error %s\n", "write failed");
+      const std::string why = failureText(errno);
+      std::printf("Logging error %s\n", why.c_str());
       std::fflush(stdout);
       std::clearerr(file);
     }
@@ -72,7 +89,9 @@ void SetStringDebugLevel(std::string_view text) {
   detail::level.store(ERROR, std::memory_order_relaxed);
 }
 
-LogLevel CurrentLevel() { return static_cast<LogLevel>(detail::level.load()); }
+LogLevel CurrentLevel() {
+  return static_cast<LogLevel>(detail::level.load());
+}
 
 void SetFilter(std::string f) {
   std::lock_guard lock(detail::mu);

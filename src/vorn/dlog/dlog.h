@@ -5,7 +5,9 @@
 // prints "[bind:12]  Binding  5  with name  EnterFrame \n": the caller's file
 // name without folder and extension, its line, two blanks, then each value
 // followed by one blank. Error and Warn print whenever the level allows;
-// Info and Verb only when the filter text occurs in a value or the file name.
+// Info and Verb only when the filter text occurs in the text of one value or
+// in the file name. A failed write to the log file prints "Logging error"
+// and the failure's text.
 // Every line goes to standard output and, once CreateLogFile succeeded, to the
 // log file (flushed at once). FileWrite writes to the file only, at any level.
 //
@@ -14,16 +16,18 @@
 // fmt can format through fmt.
 #pragma once
 
+#include <fmt/format.h>
+
+#include <array>
 #include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <ctime>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-#include <fmt/format.h>
 
 namespace vorn::dlog {
 
@@ -55,13 +59,18 @@ void append(std::string& out, const T& v) {
 }
 
 // Writes one line. toStdout: also print it; override: skip the filter.
-void emit(const std::source_location& loc, bool toStdout, bool override, std::string values);
+// values holds each value's text followed by a blank; ends[i] is where the
+// text of value i ends, so the filter can search each value on its own.
+void emit(const std::source_location& loc, bool toStdout, bool override, std::string values,
+          std::span<const std::size_t> ends);
 
 template <class... Ts>
 void log(const std::source_location& loc, bool toStdout, bool override, const Ts&... vs) {
   std::string values;
-  ((append(values, vs), values += ' '), ...);
-  emit(loc, toStdout, override, std::move(values));
+  std::array<std::size_t, sizeof...(Ts)> ends{};
+  [[maybe_unused]] std::size_t i = 0;
+  ((append(values, vs), ends[i++] = values.size(), values += ' '), ...);
+  emit(loc, toStdout, override, std::move(values), ends);
 }
 
 }  // namespace detail

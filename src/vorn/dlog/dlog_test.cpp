@@ -1,13 +1,13 @@
 #include "vorn/dlog/dlog.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 namespace vorn::dlog {
 namespace {
@@ -48,6 +48,12 @@ TEST_F(DlogTest, LevelsAndFilter) {
       {INFO, "Scene", [] { Info("Loading Scene"); }, true},
       {INFO, "Scene", [] { Info("Loading"); }, false},
       {INFO, "dlog_te", [] { Info("Loading"); }, true},  // matches the file name
+      {INFO, "5 6", [] { Info(5, 6); }, false},          // within one value only
+      {INFO, "Scene 1", [] { Info("Scene", 1); }, false},
+      {INFO, "Scene 1", [] { Info("Loading Scene 1"); }, true},
+      {INFO, "1", [] { Info("Scene", 12); }, true},  // any one value
+      {INFO, " ", [] { Info("a", "b"); }, false},    // the blanks between values are not searched
+      {INFO, "true", [] { Info(false, true); }, true},
       {INFO, "", [] { Verb("v"); }, false},
       {VERBOSE, "", [] { Verb("v"); }, true},
       {NONE, "", [] { FileWrite("f"); }, false},  // file only
@@ -119,6 +125,37 @@ TEST_F(DlogTest, LogFileNameAndFileWrite) {
 
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
+}
+
+// A log file on a full device: each failed line prints "Logging error", a
+// blank and the failure's own text, and the next line is written all the same.
+TEST_F(DlogTest, FailedFileWritesNameTheFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device";
+  auto dir = std::filesystem::temp_directory_path() / ("dlog_full_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "logs");
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  // Every name the file may get in the next minute leads to the full device.
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now - 2; t < now + 60; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::error_code ec;
+    std::filesystem::create_symlink("/dev/full", LogFileName(local), ec);
+  }
+  CreateLogFile();
+  SetDebugLevel(ERROR);
+  testing::internal::CaptureStdout();
+  const int line = __LINE__ + 1;
+  Error("first");
+  FileWrite("second");
+  const std::string out = testing::internal::GetCapturedStdout();
+  CloseLogFile();
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(out, "[dlog_test:" + std::to_string(line) +
+                     "]  first \nLogging error No space left on device\n"
+                     "Logging error No space left on device\n");
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ event::CID Doodad::Init() {
 }
 
 std::string Doodad::Describe() const {
-  return "vorn::entities::Doodad " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 void Doodad::SetPos(double x, double y) {
@@ -90,7 +90,7 @@ event::CID Solid::Init() {
 }
 
 std::string Solid::Describe() const {
-  return "vorn::entities::Solid " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 void Solid::SetPos(double x, double y) {
@@ -114,7 +114,9 @@ void Solid::SetSpace(collision::SpacePtr s) {
 
 void Solid::Destroy() {
   Doodad::Destroy();
-  if (Space) collision::Remove(Space);
+  // For good: a frame handler of the entity still running (a space that
+  // follows the position) must not file the space again.
+  if (Space) collision::Retire(Space);
 }
 
 std::string Solid::String() const {
@@ -127,7 +129,7 @@ event::CID Reactive::Init() {
 }
 
 std::string Reactive::Describe() const {
-  return "vorn::entities::Reactive " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 void Reactive::SetPos(double x, double y) {
@@ -151,7 +153,7 @@ event::CID Moving::Init() {
 }
 
 std::string Moving::Describe() const {
-  return "vorn::entities::Moving " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 event::CID Interactive::Init() {
@@ -159,7 +161,7 @@ event::CID Interactive::Init() {
 }
 
 std::string Interactive::Describe() const {
-  return "vorn::entities::Interactive " + String();
+  return event::TypeName(*this) + " " + String();
 }
 
 namespace {

@@ -58,7 +58,8 @@ class Doodad : public Point, public event::CID, public event::Entity {
   // returns it. A record that is not owned by a shared_ptr is registered as
   // a copy (which shares position and renderable).
   event::CID Init() override;
-  // The type's name, a blank and String().
+  // The name of the record's own type (a game object's, when one embeds the
+  // block), a blank and String().
   std::string Describe() const override;
 
   // Writes x and y into the position's storage (the offsets stay) and moves
@@ -87,7 +88,8 @@ class Solid : public Doodad {
   void ShiftY(double dy);
   // Takes the old space out of the world tree, stores s and files it there.
   void SetSpace(collision::SpacePtr s);
-  // Doodad::Destroy, then takes Space out of the world tree.
+  // Doodad::Destroy, then takes Space out of the world tree for good
+  // (collision::Retire): later updates of the space leave it out.
   void Destroy() override;
   std::string String() const;
 

@@ -1,11 +1,15 @@
 #include "vorn/event/cid.h"
 
+#include <cxxabi.h>
+
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <typeinfo>
 #include <utility>
 
 #include "task/rwlock.h"
@@ -40,7 +44,7 @@ class liveTable {
     std::atomic<bool>* c = chunks_[k].load(std::memory_order_relaxed);
     if (!c) {
       if (!live) return;
-      c = new std::atomic<bool>[kFirstChunk << k]{};
+      c = new std::atomic<bool>[kFirstChunk << k] {};
       chunks_[k].store(c, std::memory_order_release);
     }
     c[off].store(live, std::memory_order_release);
@@ -67,7 +71,9 @@ liveTable& live = *new liveTable;
 
 }  // namespace
 
-bool entityLive(CID id) { return live.get(id); }
+bool entityLive(CID id) {
+  return live.get(id);
+}
 
 CID NextID(std::shared_ptr<Entity> e) {
   std::lock_guard lock(idMutex);
@@ -97,14 +103,30 @@ void DropEntity(CID id) {
   }
 }
 
+std::string Entity::Describe() const {
+  return TypeName(*this);
+}
+
+std::string TypeName(const Entity& e) {
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
 CID HighestID() {
   std::shared_lock lock(idMutex);
   return static_cast<std::int64_t>(callers.size());
 }
 
-CID CID::Parse(Entity& e) const { return id != 0 ? *this : e.Init(); }
+CID CID::Parse(Entity& e) const {
+  return id != 0 ? *this : e.Init();
+}
 
-std::string CID::String() const { return std::to_string(id); }
+std::string CID::String() const {
+  return std::to_string(id);
+}
 
 std::shared_ptr<Entity> CID::E() const {
   std::shared_lock lock(idMutex);
@@ -120,12 +142,16 @@ void CID::BindPriority(Bindable fn, const std::string& name, std::int64_t priori
   CurrentBus()->BindPriority(std::move(fn), {{name, id}, priority});
 }
 
-void CID::UnbindAll() const { event::UnbindAll({{"", id}, 0}); }
+void CID::UnbindAll() const {
+  event::UnbindAll({{"", id}, 0});
+}
 
 void CID::UnbindAllAndRebind(std::vector<Bindable> fns, std::vector<std::string> names) const {
   event::UnbindAllAndRebind({{"", id}, 0}, std::move(fns), *this, std::move(names));
 }
 
-void CID::RebindMapping(const Mapping& m) const { UnbindAllAndRebind(m.binds, m.eventNames); }
+void CID::RebindMapping(const Mapping& m) const {
+  UnbindAllAndRebind(m.binds, m.eventNames);
+}
 
 }  // namespace vorn::event

@@ -41,11 +41,9 @@ struct CID {
 
   // Binding requests and triggers for this entity (see bus.h).
   void Bind(Bindable fn, const std::string& name) const;
-  void BindPriority(Bindable fn, const std::string& name,
-                    std::int64_t priority) const;
+  void BindPriority(Bindable fn, const std::string& name, std::int64_t priority) const;
   void UnbindAll() const;
-  void UnbindAllAndRebind(std::vector<Bindable> fns,
-                          std::vector<std::string> names) const;
+  void UnbindAllAndRebind(std::vector<Bindable> fns, std::vector<std::string> names) const;
   void RebindMapping(const Mapping& m) const;
   // Runs this entity's handlers of the event (not the global ones) on a task of its own.
   void Trigger(const std::string& name, std::any payload = {}) const;
@@ -57,9 +55,13 @@ class Entity : public std::enable_shared_from_this<Entity> {
   virtual ~Entity() = default;
   // Registers the object (through NextID) and returns its new id.
   virtual CID Init() = 0;
-  // A readable description of the object's type and fields (debug console).
-  virtual std::string Describe() const { return "entity"; }
+  // A readable description of the object's type and fields (debug console):
+  // here, the name of the object's own (most derived) type.
+  virtual std::string Describe() const;
 };
+
+// The name of e's own (most derived) type, such as "trelo::effects::Crate".
+std::string TypeName(const Entity& e);
 
 // Appends e to the entity list and returns its id.
 CID NextID(std::shared_ptr<Entity> e);

@@ -3,6 +3,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "vorn/dlog/dlog.h"
+
 namespace vorn::render {
 
 Compound::Compound(physics::Vector pos, std::int64_t layer, Map m, std::string start)
@@ -11,6 +13,7 @@ Compound::Compound(physics::Vector pos, std::int64_t layer, Map m, std::string s
       curRenderable_(std::move(start)) {}
 
 Result<void> Compound::Add(const std::string& k, std::shared_ptr<Modifiable> v) {
+  if (!v) return Fail("Compound member is nil");
   std::unique_lock lk(lock_);
   const bool existed = subRenderables_.insert_or_assign(k, std::move(v)).second == false;
   if (existed) return Fail("Key already defined. Overwriting");
@@ -115,18 +118,26 @@ bool Compound::IsStatic() const {
 }
 
 std::shared_ptr<Compound> NewCompound(std::string start, Compound::Map m) {
+  for (const auto& [k, v] : m) {
+    if (!v) {
+      dlog::Error("Compound member is nil:", k);
+      return nullptr;
+    }
+  }
   return std::make_shared<Compound>(physics::Vector(), 0, std::move(m), std::move(start));
 }
 
 Composite::Composite(physics::Vector pos, std::int64_t layer, Members rs)
     : LayeredPoint(std::move(pos), layer), rs_(std::make_shared<const Members>(std::move(rs))) {}
 
-void Composite::AppendOffset(std::shared_ptr<Modifiable> r, const physics::Vector& v) {
+Result<void> Composite::AppendOffset(std::shared_ptr<Modifiable> r, const physics::Vector& v) {
+  if (!r) return Fail("Composite member is nil");
   r->SetPos(v.X(), v.Y());
   std::lock_guard lk(writeLock_);
   auto next = std::make_shared<Members>(*rs_.load());
   next->push_back(std::move(r));
   rs_.store(std::move(next));
+  return {};
 }
 
 void Composite::SetOffsets(const std::vector<physics::Vector>& vs) {
@@ -179,6 +190,12 @@ std::string Composite::String() const {
 }
 
 std::shared_ptr<Composite> NewComposite(Composite::Members sl) {
+  for (std::size_t i = 0; i < sl.size(); ++i) {
+    if (!sl[i]) {
+      dlog::Error("Composite member is nil:", i);
+      return nullptr;
+    }
+  }
   return std::make_shared<Composite>(physics::Vector(), 0, std::move(sl));
 }
 

@@ -39,7 +39,8 @@ class Compound : public LayeredPoint,
   Compound(physics::Vector pos, std::int64_t layer, Map m, std::string start);
 
   // Stores v under k. Replacing an existing key returns the error "Key
-  // already defined. Overwriting" (v is stored all the same).
+  // already defined. Overwriting" (v is stored all the same); a null v is
+  // refused with "Compound member is nil".
   Result<void> Add(const std::string& k, std::shared_ptr<Modifiable> v);
   // Makes k the current state; an unknown k returns "Unknown renderable for
   // string <k> on compound" and keeps the state. An animation switched to
@@ -82,7 +83,8 @@ class Compound : public LayeredPoint,
   std::string curRenderable_;
 };
 
-// A compound at (0, 0), layer 0, over m with current state start.
+// A compound at (0, 0), layer 0, over m with current state start. Null when
+// m holds a null sub-renderable (a failed load), which is logged.
 std::shared_ptr<Compound> NewCompound(std::string start, Compound::Map m);
 
 class Composite : public LayeredPoint, public Modifiable {
@@ -92,8 +94,9 @@ class Composite : public LayeredPoint, public Modifiable {
   // Use NewComposite.
   Composite(physics::Vector pos, std::int64_t layer, Members rs);
 
-  // r's SetPos with v's x and y, then appends r.
-  void AppendOffset(std::shared_ptr<Modifiable> r, const physics::Vector& v);
+  // r's SetPos with v's x and y, then appends r. A null r is refused with
+  // "Composite member is nil".
+  Result<void> AppendOffset(std::shared_ptr<Modifiable> r, const physics::Vector& v);
   // Member i's SetPos with vector i's x and y, for every i both lists have.
   void SetOffsets(const std::vector<physics::Vector>& vs);
   // Member i; null outside.
@@ -118,7 +121,8 @@ class Composite : public LayeredPoint, public Modifiable {
   task::SharedSlot<const Members> rs_;
 };
 
-// A composite at (0, 0), layer 0, over sl.
+// A composite at (0, 0), layer 0, over sl. Null when sl holds a null member
+// (a failed load), which is logged.
 std::shared_ptr<Composite> NewComposite(Composite::Members sl);
 
 class Reverting : public Modifiable, public CanPause, public NonInterruptable, public NonStatic {

@@ -140,6 +140,43 @@ TEST(Composite, MembersOffsetsAndCopy) {
   EXPECT_EQ(b->GetLayer(), UndrawnLayer);
 }
 
+// A failed load gives a null renderable: lists holding one are refused with
+// an error where they are made or added to, and what was made before works on.
+TEST(NullMembers, RefusedWhereTheListIsMadeOrAppended) {
+  using ::testing::internal::CaptureStdout;
+  using ::testing::internal::GetCapturedStdout;
+  CaptureStdout();
+  EXPECT_EQ(NewCompound("a", {{"a", spriteOf(1)}, {"b", nullptr}}), nullptr);
+  EXPECT_EQ(NewComposite({spriteOf(1), nullptr}), nullptr);
+  const std::string out = GetCapturedStdout();
+  EXPECT_NE(out.find("Compound member is nil"), std::string::npos) << out;
+  EXPECT_NE(out.find("Composite member is nil"), std::string::npos) << out;
+
+  auto c = NewCompound("a", {{"a", spriteOf(10)}});
+  auto added = c->Add("b", nullptr);
+  ASSERT_FALSE(added.has_value());
+  EXPECT_EQ(added.error().Text(), "Compound member is nil");
+  EXPECT_EQ(c->GetSub("b"), nullptr);
+  EXPECT_FALSE(c->Set("b").has_value());
+  c->Modify({FlipX});
+  auto cc = std::dynamic_pointer_cast<Compound>(c->Copy());
+  ASSERT_NE(cc, nullptr);
+  EXPECT_EQ(cc->GetRGBA()->RGBAAt(1, 0), (Px{10, 0, 0, 255}));
+
+  auto comp = NewComposite({spriteOf(20)});
+  auto appended = comp->AppendOffset(nullptr, physics::NewVector(1, 1));
+  ASSERT_FALSE(appended.has_value());
+  EXPECT_EQ(appended.error().Text(), "Composite member is nil");
+  EXPECT_EQ(comp->Get(1), nullptr);
+  Image buf(4, 4);
+  comp->Draw(buf);
+  EXPECT_EQ(buf.RGBAAt(0, 0), (Px{20, 0, 0, 255}));
+  comp->Modify({FlipX});
+  EXPECT_NE(comp->Copy(), nullptr);
+  EXPECT_EQ(comp->String(), "Composite{X(): 0.00, Y(): 0.00, L: 0\n}");
+  comp->UnDraw();
+}
+
 TEST(Reverting, RevertRestoresEarlierPicturesWhereTheCurrentOneWas) {
   auto r = NewReverting(spriteOf(10));
   r->Modify({FlipX});  // once: red on the right

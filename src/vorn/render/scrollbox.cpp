@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "vorn/alg/numeric.h"
+#include "vorn/dlog/dlog.h"
 #include "vorn/render/clock.h"
 #include "vorn/render/loader.h"
 #include "vorn/render/text.h"
@@ -56,8 +57,14 @@ void ScrollBox::drawMembers(Image& img, const Members& rs) const {
   }
 }
 
-void ScrollBox::AddRenderable(const Members& rs) {
-  std::lock_guard lk(writeLock_);
+Result<void> ScrollBox::AddRenderable(const Members& rs) {
+  for (const auto& r : rs) {
+    if (!r) return Fail("ScrollBox member is nil");
+  }
+  // One lock over the new list and the new picture: a scroll step cannot
+  // replace the picture between the load of the current one and the store
+  // of the one drawn from it.
+  std::lock_guard lk(mu_);
   auto next = std::make_shared<Members>(*rs_.load());
   for (const auto& r : rs) {
     if (dynamic_cast<const Text*>(r.get())) r->SetPos(-r->GetX(), -r->GetY());
@@ -68,8 +75,9 @@ void ScrollBox::AddRenderable(const Members& rs) {
   // current one.
   const ImagePtr cur = sprite_->GetRGBA();
   auto img = std::make_shared<Image>(subImage(*cur, 0, 0, viewW_, viewH_));
-  drawMembers(*img, rs);
+  drawMembers(*img, *next);
   sprite_->SetRGBA(std::move(img));
+  return {};
 }
 
 Result<void> ScrollBox::SetReappearPos(double x, double y) {
@@ -110,6 +118,7 @@ void ScrollBox::scroll() {
     const std::int64_t n = (now - next) / a.rate;
     a.next.store(now + a.rate, std::memory_order_relaxed);
     const double r = a.reappear.load(std::memory_order_relaxed);
+    std::lock_guard lk(mu_);
     const auto rs = rs_.load();
     for (const auto& m : *rs) {
       const double step = -a.dir * static_cast<double>(n + 1);
@@ -137,6 +146,12 @@ void ScrollBox::DrawOffset(Image& buff, double xOff, double yOff) {
 std::shared_ptr<ScrollBox> NewScrollBox(ScrollBox::Members rs, std::int64_t milliPerPixelX,
                                         std::int64_t milliPerPixelY, std::int64_t width,
                                         std::int64_t height) {
+  for (std::size_t i = 0; i < rs.size(); ++i) {
+    if (!rs[i]) {
+      dlog::Error("ScrollBox member is nil:", i);
+      return nullptr;
+    }
+  }
   return std::make_shared<ScrollBox>(std::move(rs), milliPerPixelX, milliPerPixelY, width, height);
 }
 

@@ -35,8 +35,9 @@ class ScrollBox : public virtual Renderable, public pauseBool {
             std::int64_t width, std::int64_t height);
 
   // Appends the renderables (texts stored at their negated position) and
-  // draws them into the current picture.
-  void AddRenderable(const Members& rs);
+  // draws every member into the current picture. A null renderable refuses
+  // the whole call with "ScrollBox member is nil".
+  Result<void> AddRenderable(const Members& rs);
   // The wrap distance becomes (x, y) in every case; a distance of the sign
   // that can never loop returns "ScrollBox will not loop with direction.X: "
   // + dirX + " and reappear.X: " + x (or the same for Y).
@@ -80,7 +81,9 @@ class ScrollBox : public virtual Renderable, public pauseBool {
   void scroll();
 
   const std::shared_ptr<Sprite> sprite_;
-  std::mutex writeLock_;  // serialises changes of the member list
+  // Serialises changes of the member list and of the picture: adding
+  // members and scroll steps.
+  std::mutex mu_;
   task::SharedSlot<const Members> rs_;
   std::atomic<std::int64_t> nextScrollX_, nextScrollY_;  // render clock, nanoseconds
   const std::int64_t scrollRateX_, scrollRateY_;         // nanoseconds a pixel
@@ -90,7 +93,8 @@ class ScrollBox : public virtual Renderable, public pauseBool {
 };
 
 // A box of width by height at (0, 0), layer 0, playing. A negative rate
-// scrolls left (up), a positive one right (down), 0 not at all.
+// scrolls left (up), a positive one right (down), 0 not at all. Null when rs
+// holds a null member (a failed load), which is logged.
 std::shared_ptr<ScrollBox> NewScrollBox(ScrollBox::Members rs, std::int64_t milliPerPixelX,
                                         std::int64_t milliPerPixelY, std::int64_t width,
                                         std::int64_t height);

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "task/signal.h"
 #include "testing/clock.h"
 #include "vorn/render/clock.h"
 #include "vorn/render/font.h"
 #include "vorn/render/golden.h"
 #include "vorn/render/primitives.h"
+#include "vorn/render/sprite.h"
 #include "vorn/render/text.h"
 
 using namespace std::chrono_literals;
@@ -118,6 +120,80 @@ TEST_F(ScrollBoxTest, GoldenTerminal) {
   Image screen(87, 12);
   box->Draw(screen);
   testing::ExpectGolden(screen, "scrollbox_terminal");
+}
+
+TEST_F(ScrollBoxTest, NullMembersAreRefused) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(NewScrollBox({NewColorBox(2, 2, Color::RGBA(255, 0, 0, 255)), nullptr}, -50, 0, 8, 4),
+            nullptr);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("ScrollBox member is nil"),
+            std::string::npos);
+
+  auto box = NewScrollBox({}, -50, 0, 8, 4);
+  auto block = NewColorBox(2, 2, Color::RGBA(255, 0, 0, 255));
+  auto added = box->AddRenderable({block, nullptr});
+  ASSERT_FALSE(added.has_value());
+  EXPECT_EQ(added.error().Text(), "ScrollBox member is nil");
+  EXPECT_EQ(box->GetRGBA()->RGBAAt(0, 0), (Px{0, 0, 0, 0}));  // nothing was added
+  advance(51ms);
+  Image screen(8, 4);
+  box->Draw(screen);
+  EXPECT_EQ(block->GetX(), 0);
+}
+
+// Adding draws every member into the picture again, not only the new ones.
+TEST_F(ScrollBoxTest, AddingRedrawsEveryMember) {
+  auto member = NewColorBox(2, 2, Color::RGBA(255, 0, 0, 255));
+  auto box = NewScrollBox({member}, 0, 0, 8, 4);
+  EXPECT_EQ(box->GetRGBA()->RGBAAt(0, 0), (Px{255, 0, 0, 255}));
+  member->SetRGBA(NewColorBox(2, 2, Color::RGBA(0, 0, 255, 255))->GetRGBA());
+  auto other = NewColorBox(1, 1, Color::RGBA(0, 255, 0, 255));
+  other->SetPos(-5, 0);
+  ASSERT_TRUE(box->AddRenderable({other}).has_value());
+  EXPECT_EQ(box->GetRGBA()->RGBAAt(0, 0), (Px{0, 0, 255, 255}));
+  EXPECT_EQ(box->GetRGBA()->RGBAAt(5, 0), (Px{0, 255, 0, 255}));
+}
+
+// A member whose first draw waits until the test lets it go.
+class Gate : public Sprite {
+ public:
+  using Sprite::Sprite;
+  void DrawOffset(Image& buff, double xOff, double yOff) override {
+    if (draws.fetch_add(1) == 0) {
+      inside.Fire();
+      release.Wait();
+    }
+    Sprite::DrawOffset(buff, xOff, yOff);
+  }
+  std::atomic<int> draws{0};
+  task::Done inside, release;
+};
+
+// A scroll step the draw task takes while a member is being added is not
+// lost: the picture ends up showing every member where it now is.
+TEST_F(ScrollBoxTest, AddingKeepsAScrollStepTakenMeanwhile) {
+  auto fixed = NewColorBox(2, 2, Color::RGBA(255, 0, 0, 255));
+  auto box = NewScrollBox({fixed}, -50, 0, 20, 4);
+  auto gate =
+      std::make_shared<Gate>(-10, 0, NewColorBox(2, 2, Color::RGBA(0, 255, 0, 255))->GetRGBA());
+  std::thread adder([&] { EXPECT_TRUE(box->AddRenderable({gate}).has_value()); });
+  gate->inside.Wait();
+  advance(51ms);
+  std::thread drawer([&] {
+    Image screen(20, 4);
+    box->Draw(screen);
+  });
+  // Room for the step to happen now; with the add holding the picture it
+  // comes after the add.
+  for (int i = 0; i < 200 && gate->draws.load() < 2; ++i) std::this_thread::sleep_for(1ms);
+  gate->release.Fire();
+  adder.join();
+  drawer.join();
+  EXPECT_EQ(fixed->GetX(), 1);
+  EXPECT_EQ(gate->GetX(), -9);
+  // A box made now draws the members where they are.
+  auto fresh = NewScrollBox({fixed, gate}, -50, 0, 20, 4);
+  EXPECT_EQ(testing::packed(*box->GetRGBA()), testing::packed(*fresh->GetRGBA()));
 }
 
 // The draw task scrolls and draws while game tasks add members, pause and

@@ -49,10 +49,12 @@ double hf4(double u) {
   return hf3(-u);
 }
 
+Result<std::vector<Point>> outlineOf(const Shape& s, Sizes sizes);
+
 }  // namespace
 
 Result<std::vector<Point>> JustIn::Outline(Sizes sizes) const {
-  return ToOutline(*this)(sizes);
+  return outlineOf(*this, sizes);
 }
 
 Grid JustIn::Rect(Sizes sizes) const {
@@ -133,62 +135,72 @@ shape::Rect InToRect(shape::In in) {
   };
 }
 
-OutlineFn ToOutline(const Shape& s) {
-  return [&s](Sizes sizes) -> Result<std::vector<Point>> {
-    const auto [w, h] = sizesOf(sizes);
-    // Below one cell the diagonal steps would divide by zero and never end.
-    if (w < 1 || h < 1) return Fail(kNoDiagonal);
-    const double m = static_cast<double>(std::max(w, h));
-    const double sx = static_cast<double>(w) / m, sy = static_cast<double>(h) / m;
-    auto trunc = [](double v) { return static_cast<std::int64_t>(v); };
+namespace {
 
-    double px = 0, py = 0;
-    while (!s.In(trunc(px), trunc(py), sizes)) {
-      px += sx;
-      py += sy;
-      if (px >= static_cast<double>(w) || py >= static_cast<double>(h)) return Fail(kNoDiagonal);
-    }
-    while (py >= 0 && s.In(trunc(px), trunc(py), sizes)) py -= 1;
-    const Point start{trunc(px), trunc(py + 1)};
+// The outline walk of s for the given sizes.
+Result<std::vector<Point>> outlineOf(const Shape& s, Sizes sizes) {
+  const auto [w, h] = sizesOf(sizes);
+  // Below one cell the diagonal steps would divide by zero and never end.
+  if (w < 1 || h < 1) return Fail(kNoDiagonal);
+  const double m = static_cast<double>(std::max(w, h));
+  const double sx = static_cast<double>(w) / m, sy = static_cast<double>(h) / m;
+  auto trunc = [](double v) { return static_cast<std::int64_t>(v); };
 
-    const std::int64_t wh[] = {w, h};
-    const Sizes walkSizes(wh, 2);
-    auto inside = [&](std::int64_t x, std::int64_t y) {
-      return x >= 0 && x < w && y >= 0 && y < h && s.In(x, y, walkSizes);
-    };
+  double px = 0, py = 0;
+  while (!s.In(trunc(px), trunc(py), sizes)) {
+    px += sx;
+    py += sy;
+    if (px >= static_cast<double>(w) || py >= static_cast<double>(h)) return Fail(kNoDiagonal);
+  }
+  while (py >= 0 && s.In(trunc(px), trunc(py), sizes)) py -= 1;
+  const Point start{trunc(px), trunc(py + 1)};
 
-    std::vector<Point> out{start};
-    Point cur = start;
-    int dir = -1;
-    for (int d = 1; d < 8; ++d) {
-      const Point n{start.X + xyMods[d][0], start.Y + xyMods[d][1]};
-      if (inside(n.X, n.Y)) {
-        cur = n;
-        dir = d;
-        break;
-      }
-    }
-    if (dir < 0) return out;
+  const std::int64_t wh[] = {w, h};
+  const Sizes walkSizes(wh, 2);
+  auto inside = [&](std::int64_t x, std::int64_t y) {
+    return x >= 0 && x < w && y >= 0 && y < h && s.In(x, y, walkSizes);
+  };
 
-    // A sound walk visits each cell's neighbours at most eight times.
-    const std::int64_t limit = 8 * w * h + 8;
-    std::int64_t steps = 0;
-    while (!(cur.X == start.X && cur.Y == start.Y)) {
-      if (++steps > limit) return Fail(kNoDiagonal);
-      out.push_back(cur);
-      int d = (dir + 6) % 8;
-      Point n{cur.X + xyMods[d][0], cur.Y + xyMods[d][1]};
-      int tries = 0;
-      while (!inside(n.X, n.Y)) {
-        if (++tries >= 8) return Fail(kNoDiagonal);
-        n.X += pointDeltas[d][0];
-        n.Y += pointDeltas[d][1];
-        d = (d + 1) % 8;
-      }
+  std::vector<Point> out{start};
+  Point cur = start;
+  int dir = -1;
+  for (int d = 1; d < 8; ++d) {
+    const Point n{start.X + xyMods[d][0], start.Y + xyMods[d][1]};
+    if (inside(n.X, n.Y)) {
       cur = n;
       dir = d;
+      break;
     }
-    return out;
+  }
+  if (dir < 0) return out;
+
+  // A sound walk visits each cell's neighbours at most eight times.
+  const std::int64_t limit = 8 * w * h + 8;
+  std::int64_t steps = 0;
+  while (!(cur.X == start.X && cur.Y == start.Y)) {
+    if (++steps > limit) return Fail(kNoDiagonal);
+    out.push_back(cur);
+    int d = (dir + 6) % 8;
+    Point n{cur.X + xyMods[d][0], cur.Y + xyMods[d][1]};
+    int tries = 0;
+    while (!inside(n.X, n.Y)) {
+      if (++tries >= 8) return Fail(kNoDiagonal);
+      n.X += pointDeltas[d][0];
+      n.Y += pointDeltas[d][1];
+      d = (d + 1) % 8;
+    }
+    cur = n;
+    dir = d;
+  }
+  return out;
+}
+
+}  // namespace
+
+OutlineFn ToOutline(std::shared_ptr<const Shape> s) {
+  return [s = std::move(s)](Sizes sizes) -> Result<std::vector<Point>> {
+    if (!s) return Fail(kNoDiagonal);
+    return outlineOf(*s, sizes);
   };
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -98,11 +99,12 @@ shape::In XRange(double a, double b);
 // The grid whose cell [x][y] is in(x, y, sizes), for 0 <= x < w, 0 <= y < h.
 shape::Rect InToRect(shape::In in);
 
-// The outline of s, which must outlive the callback: the top cell of the
+// The outline of s, which the callback keeps alive: the top cell of the
 // first inside run on the diagonal, then the boundary cells clockwise. Fails
 // with "Could not find any valid space on the shapes diagonal... Assuming that
 // it is not valid for outlines" when the diagonal holds no inside cell, the
-// sizes are below 1, or the walk does not close within 8·w·h + 8 steps.
-OutlineFn ToOutline(const Shape& s);
+// sizes are below 1, the walk does not close within 8·w·h + 8 steps, or s is
+// null.
+OutlineFn ToOutline(std::shared_ptr<const Shape> s);
 
 }  // namespace vorn::shape

@@ -134,5 +134,17 @@ TEST(ShapeTest, OutlineEdgeCases) {
   EXPECT_TRUE(Square.Rect({}).empty());
 }
 
+TEST(ShapeTest, OutlineCallbackKeepsItsShape) {
+  auto shape = std::make_shared<JustIn>(
+      [](std::int64_t x, std::int64_t y, Sizes sizes) { return Rectangle.In(x, y, sizes); });
+  OutlineFn outline = ToOutline(shape);
+  shape.reset();  // the caller's last reference
+  auto got = outline(std::vector<std::int64_t>{3});
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(pairs(*got), (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                             {0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}));
+  EXPECT_FALSE(ToOutline(nullptr)(std::vector<std::int64_t>{3}).has_value());
+}
+
 }  // namespace
 }  // namespace vorn::shape

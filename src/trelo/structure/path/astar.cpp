@@ -438,8 +438,10 @@ class WorkspacePool {
   std::vector<std::unique_ptr<Workspace>> idle_;
 };
 
+// Never destroyed: searches on tasks still running while the process exits
+// take and give back workspaces.
 WorkspacePool& pool() {
-  static WorkspacePool p;
+  static WorkspacePool& p = *new WorkspacePool;
   return p;
 }
 

@@ -1,8 +1,11 @@
 // test-label: concurrency
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,41 @@ TEST(AStarConcurrencyTest, SearchesRunSideBySide) {
     ASSERT_FALSE(want[s].empty());
     for (const auto& path : got[s]) EXPECT_EQ(path, want[s]);
   }
+}
+
+// One search and one round of supply changes: what enemy tasks do.
+void searchAndSupply() {
+  const Weights w(6, std::vector<std::int64_t>(6, 0));
+  if (AStar({0, 0}, {5, 5}, w).empty()) std::abort();
+  AddSupply(Point{1, 2});
+  (void)SupplyNodes();
+  RemoveSupply(Point{1, 2});
+}
+
+// Tasks may still search and change the supply list while the process exits:
+// the workspace pool and the supply list must still be there for them, also
+// after the statics made during the run have been destroyed.
+TEST(ExitTest, SearchesAndSupplyOutliveTheExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Registered first, so it runs after every static made from here on
+        // has been destroyed.
+        std::atexit(searchAndSupply);
+        searchAndSupply();
+        static std::atomic<int> rounds{0};
+        for (int t = 0; t < 2; ++t) {
+          task::Spawn([] {
+            for (;;) {
+              searchAndSupply();
+              rounds.fetch_add(1);
+            }
+          });
+        }
+        while (rounds.load() < 20) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -19,8 +19,18 @@ std::vector<double> NodeCumWeights;
 
 namespace {
 
-std::mutex supplyLock;
-std::vector<Point> supplyNodes;  // guarded by supplyLock
+// The supply nodes and the lock that guards them.
+struct Supply {
+  std::mutex supplyLock;
+  std::vector<Point> supplyNodes;  // guarded by supplyLock
+};
+
+// Never destroyed: enemy tasks may still draw and remove supply nodes while
+// the process exits.
+Supply& supply() {
+  static Supply& s = *new Supply;
+  return s;
+}
 
 std::string formatCells(const std::vector<Point>& cells) {
   std::string out = "[";
@@ -109,12 +119,14 @@ Point RandomNode() {
 }
 
 vorn::Result<Point> RandomSupply() {
+  auto& [supplyLock, supplyNodes] = supply();
   std::lock_guard lock(supplyLock);
   if (supplyNodes.empty()) return vorn::Fail("No supply nodes left");
   return supplyNodes[vorn::alg::Below(static_cast<std::int64_t>(supplyNodes.size()))];
 }
 
 void RemoveSupply(Point cell) {
+  auto& [supplyLock, supplyNodes] = supply();
   std::lock_guard lock(supplyLock);
   if (auto it = std::find(supplyNodes.begin(), supplyNodes.end(), cell); it != supplyNodes.end()) {
     supplyNodes.erase(it);
@@ -122,16 +134,19 @@ void RemoveSupply(Point cell) {
 }
 
 void AddSupply(Point cell) {
+  auto& [supplyLock, supplyNodes] = supply();
   std::lock_guard lock(supplyLock);
   supplyNodes.push_back(cell);
 }
 
 void ClearSupply() {
+  auto& [supplyLock, supplyNodes] = supply();
   std::lock_guard lock(supplyLock);
   supplyNodes.clear();
 }
 
 std::vector<Point> SupplyNodes() {
+  auto& [supplyLock, supplyNodes] = supply();
   std::lock_guard lock(supplyLock);
   return supplyNodes;
 }
