@@ -206,6 +206,18 @@ TEST_F(Catalogue, SmallPicksNeverGiveChunksNormalPicksSometimesDo) {
   EXPECT_TRUE(normalChunk);
 }
 
+// The dispatcher draws once on every call, even for a room that draws
+// nothing itself: the oiled trough leaves the stream one draw further on.
+TEST_F(Catalogue, OneDrawPerCall) {
+  SeedGeneration(8);
+  Uniform();
+  const double second = Uniform();
+  SeedGeneration(8);
+  const Block b = GetRoomOfType(OiledTroughRoomID, ForestClimate);
+  EXPECT_EQ(b.room.Producers.size(), 1u);
+  EXPECT_EQ(Uniform(), second);
+}
+
 TEST_F(Catalogue, CumWeightedFromMapOfOneKey) {
   SeedGeneration(1);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(CumWeightedFromMap({{23, 0.4}}), 23);
