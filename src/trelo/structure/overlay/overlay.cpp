@@ -145,19 +145,22 @@ std::int64_t Overlay::update(vorn::event::CID, const std::any& payload) {
   // the square is clipped to the level first.
   const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
   const std::int64_t x1 = std::min(addSat(x, size), W), y1 = std::min(addSat(y, size), H);
+  if (x0 >= x1 || y0 >= y1) return 0;
   std::lock_guard lock(mu_);
-  for (std::int64_t px = x0; px < x1; ++px) {
-    for (std::int64_t py = y0; py < y1; ++py) paint(px, py, c);
-  }
+  vorn::alg::Global().WithHeld([&](vorn::alg::Rand::Held& rnd) {
+    for (std::int64_t px = x0; px < x1; ++px) {
+      for (std::int64_t py = y0; py < y1; ++py) paint(px, py, c, rnd);
+    }
+  });
   return 0;
 }
 
 void Overlay::updatePixel(std::int64_t x, std::int64_t y, RGBA c) {
   std::lock_guard lock(mu_);
-  paint(x, y, c);
+  vorn::alg::Global().WithHeld([&](vorn::alg::Rand::Held& rnd) { paint(x, y, c, rnd); });
 }
 
-void Overlay::paint(std::int64_t x, std::int64_t y, RGBA c) {
+void Overlay::paint(std::int64_t x, std::int64_t y, RGBA c, vorn::alg::Rand::Held& rnd) {
   // Negative pixels lie outside the level: truncating division would put
   // -15..-1 into cell 0.
   if (x < 0 || y < 0) return;
@@ -170,9 +173,9 @@ void Overlay::paint(std::int64_t x, std::int64_t y, RGBA c) {
   const Label l = labelOf(c);
   ce->s->SetLabel(l);
   if (l == class_::FireLabel) {
-    if (vorn::alg::Uniform() < 0.75) return;
-    const std::int64_t o = vorn::alg::Below(8);
-    const std::int64_t p = vorn::alg::Below(8);
+    if (rnd.Uniform() < 0.75) return;
+    const std::int64_t o = rnd.Below(8);
+    const std::int64_t p = rnd.Below(8);
     px = (px + o) % cellSize;
     py = (py + p) % cellSize;
   }
@@ -212,13 +215,18 @@ void Overlay::fade(Region r) {
   const std::int64_t cy1 = std::min(floorDiv(r.MaxY - 1, cellSize), rows_ - 1);
   for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+      // A clean cell holds only empty pixels, which the pass leaves alone
+      // without a draw: it is skipped without taking the lock. A paint that
+      // lands meanwhile is faded from the next pass on.
+      const cell* ce = at(cx, cy);
+      if (ce == nullptr || ce->quadLocation == nullptr || !ce->quadLocation->isDirty()) continue;
       std::lock_guard lock(mu_);
-      fadeCell(cx, cy);
+      vorn::alg::Global().WithHeld([&](vorn::alg::Rand::Held& rnd) { fadeCell(cx, cy, rnd); });
     }
   }
 }
 
-void Overlay::fadeCell(std::int64_t cx, std::int64_t cy) {
+void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& rnd) {
   cell* ce = at(cx, cy);
   if (ce == nullptr || !ce->r) return;
   const std::int64_t left = cx * cellSize, top = cy * cellSize;
@@ -235,15 +243,20 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy) {
         continue;
       }
       std::int64_t a2 = A;
-      if (vorn::alg::Uniform() < static_cast<double>(257 * R + (257 * B) / 2 + 128) / 511.0) {
+      // The fade is certain (a uniform draw is below 1) for every colour
+      // the paint table and its channel-wise maxima make: the draw is
+      // taken only where the threshold is below 1.
+      const std::int64_t fadeNum = 257 * R + (257 * B) / 2 + 128;
+      if (fadeNum >= 511 || rnd.Uniform() < static_cast<double>(fadeNum) / 511.0) {
         a2 = A - 1;
         p[3] = static_cast<std::uint8_t>(a2);
       }
-      if (257 * A > 50000 && vorn::alg::Uniform() < static_cast<double>(257 * A) / 65536.0) {
-        const auto& [dx, dy] = spreadMods[static_cast<std::size_t>(vorn::alg::Below(8))];
+      if (257 * A > 50000 && rnd.Uniform() < static_cast<double>(257 * A) / 65536.0) {
+        const auto& [dx, dy] = spreadMods[static_cast<std::size_t>(rnd.Below(8))];
         paint(left + px + dx, top + py + dy,
               RGBA{static_cast<std::uint8_t>(R), static_cast<std::uint8_t>(G),
-                   static_cast<std::uint8_t>(B), static_cast<std::uint8_t>(a2)});
+                   static_cast<std::uint8_t>(B), static_cast<std::uint8_t>(a2)},
+              rnd);
       }
       cleanUp = false;
     }

@@ -17,6 +17,9 @@
 // dirty flags and the scratch list of dirty cells are guarded by one lock,
 // taken by each paint event, by the frame pass once per cell and by each
 // draw; cell labels are atomic, as the world tree is queried meanwhile.
+// Random draws come from the process-wide generator, held for the run of
+// draws of one paint event or one cell of the pass (after the overlay's
+// lock, never before it).
 #pragma once
 
 #include <any>
@@ -30,6 +33,7 @@
 
 #include "trelo/structure/overlay/quadtree.h"
 #include "trelo/tile/tile.h"
+#include "vorn/alg/random.h"
 #include "vorn/collision/space.h"
 #include "vorn/event/cid.h"
 #include "vorn/render/image.h"
@@ -127,10 +131,10 @@ class Overlay : public vorn::render::LayeredPoint, public vorn::event::Entity {
   std::int64_t W = 0, H = 0;
 
  private:
-  // updatePixel with mu_ held.
-  void paint(std::int64_t x, std::int64_t y, RGBA c);
-  // One cell's fade and creep, with mu_ held.
-  void fadeCell(std::int64_t cx, std::int64_t cy);
+  // updatePixel with mu_ and the process-wide generator held.
+  void paint(std::int64_t x, std::int64_t y, RGBA c, vorn::alg::Rand::Held& rnd);
+  // One cell's fade and creep, with mu_ and the generator held.
+  void fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& rnd);
   cell* at(std::int64_t cx, std::int64_t cy);
   const cell* at(std::int64_t cx, std::int64_t cy) const;
 

@@ -44,16 +44,18 @@ void quadcell::setDirty(bool d) {
 }
 
 void quadcell::bubbleDirty() {
-  for (quadcell* q = this; q != nullptr && !q->dirty; q = q->parent) q->dirty = true;
+  for (quadcell* q = this; q != nullptr && !q->isDirty(); q = q->parent) {
+    q->dirty.store(true, std::memory_order_relaxed);
+  }
 }
 
 void quadcell::bubbleClean() {
-  for (quadcell* q = this; q != nullptr && q->dirty; q = q->parent) {
+  for (quadcell* q = this; q != nullptr && q->isDirty(); q = q->parent) {
     for (const auto* c :
          {q->topLeft.get(), q->topRight.get(), q->bottomLeft.get(), q->bottomRight.get()}) {
-      if (c != nullptr && c->dirty) return;
+      if (c != nullptr && c->isDirty()) return;
     }
-    q->dirty = false;
+    q->dirty.store(false, std::memory_order_relaxed);
   }
 }
 
@@ -73,7 +75,7 @@ std::int64_t quadcell::GetDirtyLeavesInto(std::span<Point> out) const {
 }
 
 void quadcell::walk(std::span<Point> out, std::int64_t& idx) const {
-  if (!dirty || idx >= static_cast<std::int64_t>(out.size())) return;
+  if (!isDirty() || idx >= static_cast<std::int64_t>(out.size())) return;
   if (isLeaf()) {
     out[static_cast<std::size_t>(idx++)] = Point{x, y};
     return;
@@ -91,7 +93,7 @@ std::string quadcell::string(const std::string& prefix, bool isTail) const {
   if (prefix.size() > dumpCutoff) return "CUTOFF";
   std::string out = prefix;
   out += isTail ? "└──" : "├──";
-  out += dirty ? "D:" : "C:";
+  out += isDirty() ? "D:" : "C:";
   out += std::to_string(x) + " " + std::to_string(y) + "\n";
   const std::string next = prefix + (isTail ? "    " : "│   ");
   const quadcell* kids[] = {topLeft.get(), topRight.get(), bottomLeft.get(), bottomRight.get()};

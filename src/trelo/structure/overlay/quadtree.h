@@ -12,10 +12,12 @@
 //
 // A node's coordinates are its cell's column and row for a leaf and (x / 2,
 // y / 2) of its children one level up; the quadrant of a child follows from
-// the parity of its coordinates. Nodes take no lock: the overlay reads and
-// writes every flag under its own lock.
+// the parity of its coordinates. Nodes take no lock: the overlay changes
+// the tree under its own lock; the flags are atomic so that the overlay's
+// fade pass may glance at a leaf's flag without it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,11 +66,11 @@ class quadcell {
   std::string String() const;
   std::string string(const std::string& prefix, bool isTail) const;
 
-  bool isDirty() const { return dirty; }
+  bool isDirty() const { return dirty.load(std::memory_order_relaxed); }
   bool isLeaf() const { return !topLeft && !topRight && !bottomLeft && !bottomRight; }
 
   std::unique_ptr<quadcell> topLeft, topRight, bottomLeft, bottomRight;
-  bool dirty = false;
+  std::atomic<bool> dirty{false};
   quadcell* parent = nullptr;
   std::int64_t x = 0, y = 0;
 
