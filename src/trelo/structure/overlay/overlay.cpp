@@ -112,6 +112,7 @@ void Overlay::AssignActive(const std::vector<std::vector<tile::TilePtr>>& ground
   std::vector<std::unique_ptr<quadcell>> leaves;
   const std::size_t rows = ground.empty() ? 0 : ground[0].size();
   std::lock_guard lock(mu_);
+  if (assigned_.load(std::memory_order_relaxed)) return;
   for (std::size_t x = 0; x < ground.size(); ++x) {
     for (std::size_t y = 0; y < rows && y < ground[x].size(); ++y) {
       const auto& t = ground[x][y];
@@ -131,6 +132,7 @@ void Overlay::AssignActive(const std::vector<std::vector<tile::TilePtr>>& ground
   }
   quadRoot = BuildQuadTree(std::move(leaves));
   dirtyScratch_.assign(static_cast<std::size_t>(groupCount), Point{});
+  assigned_.store(true, std::memory_order_release);
 }
 
 std::int64_t Overlay::update(vorn::event::CID, const std::any& payload) {
@@ -207,6 +209,7 @@ Region Overlay::fadeRegion() const {
 }
 
 void Overlay::fade(Region r) {
+  if (!assigned_.load(std::memory_order_acquire)) return;
   // Every cell the region touches, including a partly covered last column
   // and row: the walk starts at the cell boundary at or below the minimum.
   const std::int64_t cx0 = std::max<std::int64_t>(floorDiv(r.MinX, cellSize), 0);

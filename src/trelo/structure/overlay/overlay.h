@@ -24,6 +24,7 @@
 
 #include <any>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,7 +79,8 @@ class Overlay : public vorn::render::LayeredPoint, public vorn::event::Entity {
 
   // Gives every floor cell of ground ([column][row]; rows counted on the
   // first column) an empty image, a floor-labelled space filed in the world
-  // tree and a quadtree leaf, and builds the quadtree. Call once.
+  // tree and a quadtree leaf, and builds the quadtree. Only the first call
+  // counts; passes and paint before it find no floor.
   void AssignActive(const std::vector<std::vector<tile::TilePtr>>& ground);
 
   // "ParticleStop" and "PlaceEffect": paints the size by size square at
@@ -140,6 +142,9 @@ class Overlay : public vorn::render::LayeredPoint, public vorn::event::Entity {
 
   std::int64_t rows_ = 0;
   mutable std::mutex mu_;
+  // Set once AssignActive has filled the cells, which never change after:
+  // the fade pass reads their leaves without mu_ from then on.
+  std::atomic<bool> assigned_{false};
   // The dirty leaves of the latest draw; groupCount entries, kept between
   // draws so drawing does not allocate.
   std::vector<Point> dirtyScratch_;
