@@ -143,6 +143,16 @@ TEST_F(ReactionsTest, HandlersSkipEntitiesOfAnotherKindOrGone) {
     EXPECT_EQ(PushBinding(id, vorn::physics::ForceVector(vorn::physics::NewVector(1, 0), 5)),
               vorn::event::ResultKeep);
   }
+  // A spray particle reaching a guard that died meanwhile stops and sends
+  // its event to nobody; one whose own particle is gone changes nothing.
+  const auto spray = effectOnHits("FireHit", 7, 0);
+  const auto goneParticle = NewFullSpace(0, 0, 4, 4, class_::WallLabel, 77 * particle::BlockSize);
+  for (const Label l : {class_::GoonLabel, class_::WallLabel}) {
+    spray.at(l)(goneParticle, NewFullSpace(0, 0, 16, 16, l, gone));
+  }
+  spray.at(class_::GoonLabel)(spaceOf(p), NewFullSpace(0, 0, 16, 16, class_::GoonLabel, gone));
+  EXPECT_EQ(p->GetBaseParticle().Life.load(), 0);
+  p->GetBaseParticle().Life.store(100);
   EXPECT_EQ(p->GetBaseParticle().Vel().X(), 1);
   EXPECT_EQ(p->GetBaseParticle().Life.load(), 100);
   EXPECT_EQ(p->GetX(), src_->GetGenerator()->GetBaseGenerator().Position.X());
