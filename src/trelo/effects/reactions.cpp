@@ -60,6 +60,9 @@ vorn::collision::OnHit rotateOnHit(double baseRotation) {
     const double d = std::abs(target - v);
     if (d < 1) return;
     if (d > 180) v += 360;
+    // Within a degree across the wrap as well (270 against -89.5): turning
+    // such a particle would swing it back and forth on every touch.
+    if (std::abs(target - v) < 1) return;
     if (target > v) {
       vel.Rotate(baseRotation * strength);
     } else if (target < v) {

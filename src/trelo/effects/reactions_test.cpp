@@ -103,12 +103,15 @@ TEST_F(ReactionsTest, RotateTurnsTowardTheRotatorsAngle) {
   const struct {
     double target, strength, velAngle, want;
   } cases[] = {
-      {90, 1, 0, 45},       // A > V: + base x strength
-      {90, 2, 0, 90},       // strength scales the turn
-      {0, 1, 90, 45},       // A < V: - base x strength
-      {350, 1, 10, -35},    // |A - V| > 180: V + 360 > A, so it turns down
-      {10.5, 1, 10, 10},    // less than a degree apart: left alone
-      {-170, 1, 170, 125},  // V + 360 > A
+      {90, 1, 0, 45},          // A > V: + base x strength
+      {90, 2, 0, 90},          // strength scales the turn
+      {0, 1, 90, 45},          // A < V: - base x strength
+      {350, 1, 10, -35},       // |A - V| > 180: V + 360 > A, so it turns down
+      {10.5, 1, 10, 10},       // less than a degree apart: left alone
+      {-170, 1, 170, 125},     // V + 360 > A
+      {0, 1, 179, 134},        // the short way from 179 to 0 is down
+      {270, 1, 0, -45},        // d 270: V becomes 360, above A
+      {270, 1, -89.5, -89.5},  // 359.5 apart, but within a degree across the wrap
   };
   auto p = oneParticle();
   auto rot = std::make_shared<TestRotator>();
@@ -140,6 +143,16 @@ TEST_F(ReactionsTest, HandlersSkipEntitiesOfAnotherKindOrGone) {
     EXPECT_EQ(PushBinding(id, vorn::physics::ForceVector(vorn::physics::NewVector(1, 0), 5)),
               vorn::event::ResultKeep);
   }
+  // A spray particle reaching a guard that died meanwhile stops and sends
+  // its event to nobody; one whose own particle is gone changes nothing.
+  const auto spray = effectOnHits("FireHit", 7, 0);
+  const auto goneParticle = NewFullSpace(0, 0, 4, 4, class_::WallLabel, 77 * particle::BlockSize);
+  for (const Label l : {class_::GoonLabel, class_::WallLabel}) {
+    spray.at(l)(goneParticle, NewFullSpace(0, 0, 16, 16, l, gone));
+  }
+  spray.at(class_::GoonLabel)(spaceOf(p), NewFullSpace(0, 0, 16, 16, class_::GoonLabel, gone));
+  EXPECT_EQ(p->GetBaseParticle().Life.load(), 0);
+  p->GetBaseParticle().Life.store(100);
   EXPECT_EQ(p->GetBaseParticle().Vel().X(), 1);
   EXPECT_EQ(p->GetBaseParticle().Life.load(), 100);
   EXPECT_EQ(p->GetX(), src_->GetGenerator()->GetBaseGenerator().Position.X());
@@ -182,6 +195,43 @@ TEST_F(ReactionsTest, StatusRefusedPushesTheParticleAsideAlongX) {
   EXPECT_LT(p->GetX(), x0);
   EXPECT_GE(p->GetX(), x0 - 4);
   EXPECT_EQ(p->GetY(), y0);
+}
+
+TEST_F(ReactionsTest, StatusRefusedAtTheEdgePushesFourPixelsAway) {
+  // The particle's space overlaps the consumer's left and right edges by
+  // 2 pixels and its top edge by a sliver, so the push is along x alone: 4
+  // pixels away from the consumer on either side.
+  const struct { double px, want; } cases[] = {{-2, -4}, {14, 4}};
+  for (const auto& c : cases) {
+    SetUp();
+    auto p = oneParticle();
+    auto consumer = std::make_shared<Consumer>();
+    consumer->Init();
+    const double x0 = p->GetX(), y0 = p->GetY();
+    humanStatusOnHit(class_::WaterLabel)(
+        spaceOf(p, c.px, -4 + 1e-6), NewFullSpace(0, 0, 16, 16, class_::PlayerLabel, consumer->id));
+    EXPECT_NEAR(p->GetX() - x0, c.want, 1e-6) << c.px;
+    EXPECT_EQ(p->GetY(), y0);
+  }
+  // Wholly inside: pushed 4 pixels one way or the other, at random.
+  int left = 0, right = 0;
+  for (int i = 0; i < 40; ++i) {
+    SetUp();
+    vorn::alg::Seed(i);
+    auto p = oneParticle();
+    auto consumer = std::make_shared<Consumer>();
+    consumer->Init();
+    const double x0 = p->GetX();
+    // A 4 by 4 particle in the bottom-right corner of a 64 by 64 body: the
+    // overlap vector is (4, 4), scaled to length 4 and flattened.
+    humanStatusOnHit(class_::WaterLabel)(
+        spaceOf(p, 60, 60), NewFullSpace(0, 0, 64, 64, class_::PlayerLabel, consumer->id));
+    const double dx = p->GetX() - x0;
+    EXPECT_NEAR(std::abs(dx), 4 / std::numbers::sqrt2, 1e-9);
+    (dx < 0 ? left : right)++;
+  }
+  EXPECT_GT(left, 5);
+  EXPECT_GT(right, 5);
 }
 
 TEST_F(ReactionsTest, EffectHitsSpareTheUserAndDamageOthers) {

@@ -206,11 +206,18 @@ TEST_F(RecipesTest, PlaceChemicalListsSizeBeforeLabel) {
   Recorder& stops = *rec;
   vorn::event::GlobalBind(stops.fn(), "ParticleStop");
   vorn::event::Settle();
-  particle::BaseParticle p({}, vorn::physics::NewVector(10.5, -3.5), vorn::physics::NewVector(0, 0),
-                           1, 0);
-  PlaceChemical(class_::FireLabel, 8)(p);
-  ASSERT_TRUE(stops.waitFor(1));
-  EXPECT_EQ(stops.list(0), (std::vector<std::int64_t>{11, -4, 8, 28}));
+  // Positions round half away from zero.
+  const struct {
+    double x, y;
+    std::vector<std::int64_t> want;
+  } cases[] = {{10.5, -3.5, {11, -4, 8, 28}}, {10.5, -2.5, {11, -3, 8, 28}}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    particle::BaseParticle p({}, vorn::physics::NewVector(cases[i].x, cases[i].y),
+                             vorn::physics::NewVector(0, 0), 1, 0);
+    PlaceChemical(class_::FireLabel, 8)(p);
+    ASSERT_TRUE(stops.waitFor(i + 1));
+    EXPECT_EQ(stops.list(i), cases[i].want);
+  }
 }
 
 // A spout aimed at a wall paints water where each particle stops; aimed at

@@ -32,7 +32,14 @@ std::uint64_t Rand::Next() {
 
 std::uint64_t Rand::BelowU64(std::uint64_t n) {
   std::lock_guard lock(mu_);
+  return belowLocked(n);
+}
+
+std::uint64_t Rand::belowLocked(std::uint64_t n) {
   if (n == 0) return nextLocked();
+  // A power of two divides 2^64: nothing is rejected and r % n is the low
+  // bits, without the two divisions.
+  if ((n & (n - 1)) == 0) return nextLocked() & (n - 1);
   // Reject the low values that would make some results more likely.
   const std::uint64_t threshold = (0 - n) % n;
   for (;;) {
@@ -61,6 +68,15 @@ double Rand::Uniform() {
 void Rand::Uniforms(std::span<double> out) {
   std::lock_guard lock(mu_);
   for (double& u : out) u = toUniform(nextLocked());
+}
+
+double Rand::Held::Uniform() {
+  return toUniform(r_.nextLocked());
+}
+
+std::int64_t Rand::Held::Below(std::int64_t n) {
+  if (n <= 0) return 0;
+  return static_cast<std::int64_t>(r_.belowLocked(static_cast<std::uint64_t>(n)));
 }
 
 Rand& Global() {

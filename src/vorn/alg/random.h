@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <span>
 
@@ -34,6 +35,29 @@ class Rand {
   // same values as that many Uniform calls, with no other task's draw between
   // them.
   void Uniforms(std::span<double> out);
+
+  // Draws taken while the generator is held: the same values as Uniform
+  // and Below, in order.
+  class Held {
+   public:
+    double Uniform();
+    std::int64_t Below(std::int64_t n);
+
+   private:
+    friend class Rand;
+    explicit Held(Rand& r) : r_(r) {}
+    Rand& r_;
+  };
+  // Runs fn(Held&) under one hold of the lock, so that a run of draws whose
+  // length depends on the draws costs no lock per draw and no other task's
+  // draw comes between them. fn must be short and must not draw through
+  // any other function of this generator (it would wait for itself).
+  template <class F>
+  decltype(auto) WithHeld(F&& fn) {
+    std::lock_guard lock(mu_);
+    Held h(*this);
+    return fn(h);
+  }
 
  private:
   // The generator's lock. Every draw takes it, so it is built for holds of
@@ -63,6 +87,7 @@ class Rand {
   };
 
   std::uint64_t nextLocked();
+  std::uint64_t belowLocked(std::uint64_t n);
 
   drawLock mu_;
   std::mt19937_64 gen_;

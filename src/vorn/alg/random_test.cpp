@@ -84,6 +84,31 @@ TEST(RandomTest, UniformsAreUniformDrawsInOrder) {
   EXPECT_EQ(Uniform(), two[1]);
 }
 
+TEST(RandomTest, HeldDrawsAreTheGeneratorsOwnInOrder) {
+  Rand a(11);
+  Rand b(11);
+  // A run whose length depends on its draws, mixing floats and integers
+  // (7 and 1000 reject some values, 8 never).
+  const auto got = a.WithHeld([](Rand::Held& h) {
+    std::vector<double> out;
+    while (out.size() < 50 || out[out.size() - 3] >= 0.1) {
+      const std::int64_t n = (out.size() / 3) % 2 == 0 ? 7 : 1000;
+      out.push_back(h.Uniform());
+      out.push_back(static_cast<double>(h.Below(n)));
+      out.push_back(static_cast<double>(h.Below(8)));
+    }
+    out.push_back(static_cast<double>(h.Below(0)));
+    return out;
+  });
+  for (std::size_t i = 0; i + 3 < got.size(); i += 3) {
+    ASSERT_EQ(got[i], b.Uniform()) << i;
+    ASSERT_EQ(got[i + 1], b.Below((i / 3) % 2 == 0 ? 7 : 1000)) << i;
+    ASSERT_EQ(got[i + 2], b.Below(8)) << i;
+  }
+  EXPECT_EQ(got.back(), 0);
+  EXPECT_EQ(a.Uniform(), b.Uniform());
+}
+
 // Batches drawn by several tasks at once each come out as one unbroken run
 // of the generator's sequence.
 TEST(RandomTest, UniformsRunsStayWholeAcrossTasks) {
