@@ -370,6 +370,7 @@ void Script::Run(const std::string& text, const std::string& fileName) {
     throw std::runtime_error(where(start) + "block without end");
   };
   Image* img = nullptr;
+  size_t imgAt = 0;  // the line that opened img
   std::unique_ptr<Painter> painter;
   for (; i < lines.size(); ++i) {
     std::string s = Trim(lines[i]);
@@ -413,6 +414,7 @@ void Script::Run(const std::string& text, const std::string& fileName) {
           im.canvas = Canvas(w, h);
           images_.push_back(std::move(im));
           img = &images_.back();
+          imgAt = at;
           painter = std::make_unique<Painter>(*img, palette_, templates_, *this);
         } else {
           throw std::runtime_error("expected 'template <name>' or 'image <path> <w> <h> [rgb]'");
@@ -435,7 +437,7 @@ void Script::Run(const std::string& text, const std::string& fileName) {
       throw std::runtime_error(where(at) + m);
     }
   }
-  if (img) throw std::runtime_error(fileName + ": image " + img->path + " without end");
+  if (img) throw std::runtime_error(where(imgAt) + "image " + img->path + " without end");
 }
 
 int Script::DrawText(Canvas& c, int x, int y, Rgba colour, const std::string& text) const {

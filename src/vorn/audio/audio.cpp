@@ -192,7 +192,7 @@ Result<std::shared_ptr<Data>> GetSound(const std::string& fileName) {
 std::optional<Error> Play(const std::shared_ptr<font::Font>& font, const std::string& filename) {
   auto s = cached(filename);
   if (!s) {
-    dlog::Error(vornerr::NotLoadedError());
+    dlog::Error{vornerr::NotLoadedError()};
     return vornerr::NotLoadedError();
   }
   New(font, std::move(s))->Play();

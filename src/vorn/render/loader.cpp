@@ -62,7 +62,7 @@ std::optional<format> formatOf(std::string_view name) {
 
 // The decoder is the one the name chose: data of another format is refused
 // as the chosen decoder would refuse it.
-Result<void> checkSignature(format f, const fileutil::Bytes& b) {
+Result<void> checkSignature(format f, std::span<const std::uint8_t> b) {
   auto starts = [&](std::string_view sig) {
     return b.size() >= sig.size() && std::memcmp(b.data(), sig.data(), sig.size()) == 0;
   };
@@ -81,7 +81,7 @@ Result<void> checkSignature(format f, const fileutil::Bytes& b) {
 }
 
 // Decodes to straight 8-bit RGBA and converts to premultiplied.
-Result<ImagePtr> decode(format f, const fileutil::Bytes& bytes) {
+Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
   if (auto ok = checkSignature(f, bytes); !ok) return std::unexpected(ok.error());
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return Fail("image file too large");
@@ -164,6 +164,12 @@ ImagePtr cachedImage(const std::string& fileName) {
 
 const std::string& ImageDir() {
   return dir;
+}
+
+Result<ImagePtr> decodeImage(const std::string& fileName, std::span<const std::uint8_t> bytes) {
+  const auto f = formatOf(fileName);
+  if (!f) return Fail("No image decoder for file ending of " + fileName);
+  return decode(*f, bytes);
 }
 
 Result<ImagePtr> loadImage(const std::string& directory, const std::string& fileName) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ const std::string& ImageDir();
 // cached. Open and decode errors are returned unchanged; nothing is cached
 // then. Loads are serialised, so a name is decoded at most once.
 Result<ImagePtr> loadImage(const std::string& directory, const std::string& fileName);
+
+// The bytes of fileName's file decoded by the decoder its ending chooses, as
+// loadImage does, into premultiplied RGBA. Nothing is cached.
+Result<ImagePtr> decodeImage(const std::string& fileName, std::span<const std::uint8_t> bytes);
 
 // A new sprite at (0, 0) over the cached image of fileName (loaded from the
 // image folder when needed); null, with the error logged, when it cannot be
