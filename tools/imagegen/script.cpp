@@ -338,7 +338,12 @@ void Script::LoadPalette(const std::string& text, const std::string& fileName) {
     };
     // The first character is the palette key itself (any printable but '.' and blank).
     if (s.size() < 3 || s[1] != ' ' || s[0] == '.') fail("expected '<char> RRGGBB[AA] name'");
-    auto parts = Split(s.substr(2));
+    std::vector<std::string> parts;
+    try {
+      parts = Split(s.substr(2));
+    } catch (const std::runtime_error& e) {
+      fail(e.what());
+    }
     const std::string& hex = parts.empty() ? "" : parts[0];
     if ((hex.size() != 6 && hex.size() != 8) ||
         !std::all_of(hex.begin(), hex.end(), [](unsigned char ch) { return std::isxdigit(ch); }))

@@ -1,5 +1,7 @@
 #include "vorn/audio/audio.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -163,7 +165,7 @@ std::optional<Error> BatchLoad(const std::string& baseFolder) {
     }
     dlog::Verb("loading file ", name);
     if (auto s = Load(baseFolder, name); !s) {
-      dlog::Error(s.error());
+      dlog::Error(fmt::format("{}: {}", name, s.error().Text()));
       return s.error();
     }
   }

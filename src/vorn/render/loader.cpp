@@ -1,5 +1,6 @@
 #include "vorn/render/loader.h"
 
+#include <fmt/format.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -191,7 +192,7 @@ Result<ImagePtr> loadImage(const std::string& directory, const std::string& file
 std::shared_ptr<Sprite> LoadSprite(const std::string& fileName) {
   auto img = loadImage(dir, fileName);
   if (!img) {
-    dlog::Error(img.error());
+    dlog::Error(fmt::format("{}: {}", fileName, img.error().Text()));
     return nullptr;
   }
   return NewSprite(0, 0, *img);
@@ -358,7 +359,8 @@ Result<void> BatchLoad(const std::string& baseFolder) {
       const std::string key = join(name, file.Name());
       auto img = loadImage(baseFolder, key);
       if (!img) {
-        dlog::Error(img.error());
+        // A damaged file is skipped; the log names it.
+        dlog::Error(fmt::format("{}: {}", key, img.error().Text()));
         continue;
       }
       const std::int64_t W = (*img)->Bounds().MaxX, H = (*img)->Bounds().MaxY;

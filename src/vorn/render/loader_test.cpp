@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vorn/dlog/dlog.h"
 #include "vorn/render/animation.h"
 #include "vorn/render/mods.h"
 
@@ -126,6 +127,27 @@ TEST(BatchLoad, AbortingErrors) {
   }
   auto missing = BatchLoad((fs::temp_directory_path() / "vorn_no_such_folder").string());
   EXPECT_FALSE(missing.has_value());
+}
+
+TEST(BatchLoad, DamagedImagesAreNamedAndSkipped) {
+  TempTree t("damaged");
+  t.Png("raw/dm_good.png", 4, 4);
+  t.File("raw/dm_cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+  t.File("raw/dm_text.png", "not a picture");
+  t.Png("8x8/dm_sheet.png", 16, 8);
+  dlog::SetDebugLevel(dlog::ERROR);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(BatchLoad(t.Root()).has_value());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("raw/dm_cut.png: image decode failed: "), std::string::npos) << out;
+  EXPECT_NE(out.find("raw/dm_text.png: png: invalid format: not a PNG file"), std::string::npos)
+      << out;
+  EXPECT_NE(LoadSprite("raw/dm_good.png"), nullptr);
+  EXPECT_EQ(GetSheet("8x8/dm_sheet.png").Columns(), 2u);
+  // Nothing is cached for a damaged file; the loader's own error is unchanged.
+  auto again = loadImage(t.Root(), "raw/dm_text.png");
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().Text(), "png: invalid format: not a PNG file");
 }
 
 TEST(BatchLoad, UnsupportedEndingsAreSkipped) {
