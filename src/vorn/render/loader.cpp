@@ -88,6 +88,14 @@ Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
     return Fail("image file too large");
   }
   int w = 0, h = 0, n = 0;
+  // The decoder sets aside the whole picture (a GIF three times over) as its
+  // header states, before it reads a pixel: a few damaged header bytes could
+  // ask for gigabytes. Sizes beyond any picture this engine draws are refused
+  // first.
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) != 0 &&
+      static_cast<std::int64_t>(w) * h > maxImagePixels) {
+    return Fail(fmt::format("image too large: {}x{}", w, h));
+  }
   stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (px == nullptr) return Fail(std::string("image decode failed: ") + stbi_failure_reason());
   auto img = std::make_shared<Image>(w, h);

@@ -34,6 +34,10 @@ namespace vorn::render {
 // image of its own with its bounds at the origin.
 using Sheet = std::vector<std::vector<ImagePtr>>;
 
+// The most pixels an image file may hold (8192 by 8192); larger ones fail to
+// load with "image too large: <width>x<height>".
+inline constexpr std::int64_t maxImagePixels = std::int64_t{1} << 26;
+
 // The padding the batch load cuts sheets with.
 inline constexpr std::int64_t defaultPad = 0;
 

@@ -208,6 +208,27 @@ TEST(LoadSheet, SubSpritesAndGetSheetOfUncutName) {
   EXPECT_TRUE(GetSheet("never/cut.png").Empty());
 }
 
+TEST(LoadImage, HeadersAskingForHugePicturesAreRefusedUnread) {
+  // A few header bytes stating a picture far larger than any drawn here: the
+  // decoder would set aside gigabytes before finding the data missing.
+  const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) +
+                          std::string("\0\0\x20\x01\0\0\x20\0\x08\x06\0\0\0", 13);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* err;
+  } cases[] = {
+      {"huge.gif", std::string("GIF89a\0\x2a\xd8\xbf\0\x18", 12), "image too large: 10752x49112"},
+      {"huge.png", png, "image too large: 8193x8192"},
+  };
+  for (const auto& c : cases) {
+    auto img = decodeImage(
+        c.name, std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()));
+    ASSERT_FALSE(img.has_value()) << c.name;
+    EXPECT_EQ(img.error().Text(), c.err);
+  }
+}
+
 TEST(LoadImage, DecodersByEndingAndPremultipliedConversion) {
   TempTree t("decode");
   // Straight alpha in the file; the cache holds ((c*257*a)/255)>>8.
