@@ -1,5 +1,5 @@
 # Entry points. `make test` is what CI runs.
-.PHONY: setup test bench run asan clean
+.PHONY: setup test bench run asan fuzz clean
 
 setup:
 	@scripts/setup
@@ -25,6 +25,15 @@ asan: setup
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# Coverage-guided fuzzing of every reader of outside input (clang-16,
+# libFuzzer, ASan + UBSan). FUZZ_RUNS, FUZZ_SECONDS and FUZZ_JOBS bound it
+# (see scripts/fuzz); the seed corpora also replay as unit tests in `make test`.
+fuzz:
+	@scripts/setup --fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	scripts/fuzz
 
 clean:
 	rm -rf build

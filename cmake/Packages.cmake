@@ -25,7 +25,7 @@ function(vorn_test_program name file)
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS "${labels}"
-      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
   if(labels STREQUAL "concurrency")
     set_property(GLOBAL APPEND PROPERTY VORN_CONCURRENCY_TESTS ${name})
   endif()
@@ -60,4 +60,55 @@ function(vorn_benchmark file)
   get_filename_component(base ${file} NAME_WE)
   add_executable(bench_${base} ${file})
   target_link_libraries(bench_${base} PRIVATE ${B_DEPS} benchmark::benchmark)
+endfunction()
+
+# Fuzz targets: a *_fuzz.cpp defines LLVMFuzzerTestOneInput for one reader of
+# outside input, and its package names it:
+#
+#   vorn_fuzz_target(vorn_config_fuzz config_fuzz.cpp SOURCES config.cpp DEPS ...)
+#
+# The fuzz preset (VORN_FUZZ, clang with libFuzzer) makes it a fuzzer. Every
+# other build links it with a GoogleTest driver that replays each file of
+# testdata/fuzz/<file name without .cpp>/ beside it: the seed corpus and every
+# input that once found a fault, as unit tests. SOURCES are compiled into the
+# target itself, for readers whose package would pull in far more than they use.
+option(VORN_FUZZ "Build the fuzz targets with libFuzzer (clang only)" OFF)
+set_property(GLOBAL PROPERTY VORN_FUZZ_TARGETS "")
+
+function(vorn_fuzz_target name file)
+  cmake_parse_arguments(F "" "" "DEPS;SOURCES" ${ARGN})
+  get_filename_component(base ${file} NAME_WE)
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/testdata/fuzz/${base})
+  if(VORN_FUZZ)
+    add_executable(${name} ${file} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY VORN_FUZZ_TARGETS "${name}=${corpus}")
+  else()
+    add_executable(${name} ${file} ${F_SOURCES}
+                   ${PROJECT_SOURCE_DIR}/src/testing/replay/fuzz_replay.cpp)
+    target_link_libraries(${name} PRIVATE ${F_DEPS} GTest::gtest)
+    target_compile_definitions(${name} PRIVATE VORN_FUZZ_CORPUS="${corpus}")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}."
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES LABELS unit
+        ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
+  endif()
+endfunction()
+
+# After every package: the fuzz_targets target and build/<preset>/fuzz_targets.txt,
+# one "name<TAB>program<TAB>corpus folder" a line, for scripts/fuzz.
+function(vorn_fuzz_finish)
+  get_property(targets GLOBAL PROPERTY VORN_FUZZ_TARGETS)
+  add_custom_target(fuzz_targets)
+  set(lines "")
+  foreach(t ${targets})
+    string(REGEX REPLACE "=.*" "" name "${t}")
+    string(REGEX REPLACE "^[^=]*=" "" corpus "${t}")
+    add_dependencies(fuzz_targets ${name})
+    string(APPEND lines "${name}\t$<TARGET_FILE:${name}>\t${corpus}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${lines}")
 endfunction()

@@ -202,6 +202,8 @@ Result<void> LoadConf(const std::string& path) {
   // Closing a read-only file cannot lose data; the decode result is what matters.
   (void)(*file)->Close();
   dlog::Info{SetupConfig};
+  // The game prints this and ends: the message names the file it read.
+  if (!res) return Fail(fmt::format("{}: {}", path, res.error().Text()));
   return res;
 }
 

@@ -79,7 +79,7 @@ extern Config& conf;
 // Opens path through fileutil::Open, decodes it into SetupConfig and closes
 // it. A file that cannot be opened logs a warning and returns the open error;
 // otherwise the whole SetupConfig is logged as an info line and the decoding
-// error, if any, returned.
+// error, if any, returned after the path ("vorn.config: <error>").
 Result<void> LoadConf(const std::string& path);
 
 // Decodes the first JSON value of in into SetupConfig. Keys match fields

@@ -202,6 +202,35 @@ TEST_F(LoadConfTest, FileDecodedAndLogged) {
   EXPECT_NE(out.find("From File"), std::string::npos) << out;
 }
 
+TEST_F(LoadConfTest, DamagedFileKeepsDefaultsAndSaysWhere) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> named;  // in the error besides the file's path
+  };
+  const std::vector<Case> cases = {
+      {"{\"title\":\"X\",\"screen\":{\"width\":80", {"line 1, column 34"}},
+      {std::string("{\"title\":\"a\0b\"}", 16), {"line 1, column 12"}},
+      {"{\"screen\":{\"width\":\"wide\"}}", {"\"width\"", "\"wide\""}},
+      {"{\"frameRate\":1e999}", {"1e999"}},
+      {"\xff\xfe{}", {"line 1, column 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    SetupConfig = Config();
+    conf = DefaultConfig();
+    std::ofstream(dir_ / "vorn.config", std::ios::binary) << c.bytes;
+    auto res = LoadConf((dir_ / "vorn.config").string());
+    ASSERT_FALSE(res);
+    EXPECT_TRUE(res.error().Text().starts_with((dir_ / "vorn.config").string() + ": "))
+        << res.error().Text();
+    for (const auto& n : c.named) {
+      EXPECT_NE(res.error().Text().find(n), std::string::npos) << res.error().Text();
+    }
+    initConf();
+    EXPECT_EQ(conf.String(), DefaultConfig().String());
+  }
+}
+
 TEST_F(LoadConfTest, MissingFileWarnsAndKeepsSetupEmpty) {
   dlog::SetDebugLevel(dlog::WARN);
   testing::internal::CaptureStdout();

@@ -338,7 +338,12 @@ void Script::LoadPalette(const std::string& text, const std::string& fileName) {
     };
     // The first character is the palette key itself (any printable but '.' and blank).
     if (s.size() < 3 || s[1] != ' ' || s[0] == '.') fail("expected '<char> RRGGBB[AA] name'");
-    auto parts = Split(s.substr(2));
+    std::vector<std::string> parts;
+    try {
+      parts = Split(s.substr(2));
+    } catch (const std::runtime_error& e) {
+      fail(e.what());
+    }
     const std::string& hex = parts.empty() ? "" : parts[0];
     if ((hex.size() != 6 && hex.size() != 8) ||
         !std::all_of(hex.begin(), hex.end(), [](unsigned char ch) { return std::isxdigit(ch); }))
@@ -370,6 +375,7 @@ void Script::Run(const std::string& text, const std::string& fileName) {
     throw std::runtime_error(where(start) + "block without end");
   };
   Image* img = nullptr;
+  size_t imgAt = 0;  // the line that opened img
   std::unique_ptr<Painter> painter;
   for (; i < lines.size(); ++i) {
     std::string s = Trim(lines[i]);
@@ -413,6 +419,7 @@ void Script::Run(const std::string& text, const std::string& fileName) {
           im.canvas = Canvas(w, h);
           images_.push_back(std::move(im));
           img = &images_.back();
+          imgAt = at;
           painter = std::make_unique<Painter>(*img, palette_, templates_, *this);
         } else {
           throw std::runtime_error("expected 'template <name>' or 'image <path> <w> <h> [rgb]'");
@@ -435,7 +442,7 @@ void Script::Run(const std::string& text, const std::string& fileName) {
       throw std::runtime_error(where(at) + m);
     }
   }
-  if (img) throw std::runtime_error(fileName + ": image " + img->path + " without end");
+  if (img) throw std::runtime_error(where(imgAt) + "image " + img->path + " without end");
 }
 
 int Script::DrawText(Canvas& c, int x, int y, Rgba colour, const std::string& text) const {

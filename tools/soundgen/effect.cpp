@@ -161,6 +161,8 @@ vorn::Result<Effect> ParseEffect(std::string_view line) {
       if (*v != 1.0 && *v != 2.0) return vorn::Fail("ch must be 1 or 2");
       fx.channels = static_cast<int>(*v);
     } else if (key == "seed") {
+      // 2^64 and beyond have no seed to stand for.
+      if (std::abs(*v) >= 18446744073709551616.0) return vorn::Fail("seed must lie below 2^64");
       fx.seed = static_cast<uint64_t>(std::abs(*v));
     } else if (key == "peak") {
       fx.peak = std::clamp(*v, 0.01, 1.0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "dsp.h"
@@ -15,27 +16,36 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
-  // The next integer, which must lie in [lo, hi]; `what` names it in errors.
+  // The next integer, which must lie in [lo, hi]; `what` names it in errors,
+  // which start with the line of the song they refer to.
   vorn::Result<int> Next(const char* what, int lo, int hi) {
     SkipSpace();
-    if (pos_ >= text_.size()) return vorn::Fail(std::string("song ends before ") + what);
+    if (pos_ >= text_.size()) return Fail(std::string("song ends before ") + what);
     int v = 0;
     const auto [end, ec] = std::from_chars(text_.data() + pos_, text_.data() + text_.size(), v);
     if (ec != std::errc())
-      return vorn::Fail(std::string("bad number for ") + what + " at offset " +
-                        std::to_string(pos_));
+      return Fail(std::string("bad number for ") + what + " at offset " + std::to_string(pos_));
+    const size_t start = pos_;
     pos_ = static_cast<size_t>(end - text_.data());
     SkipSpace();
     if (pos_ < text_.size()) {
       if (text_[pos_] != ',')
-        return vorn::Fail(std::string("expected ',' after ") + what + " at offset " +
-                          std::to_string(pos_));
+        return Fail(std::string("expected ',' after ") + what + " at offset " +
+                    std::to_string(pos_));
       ++pos_;
     }
     if (v < lo || v > hi)
-      return vorn::Fail(std::string(what) + " " + std::to_string(v) + " outside " +
-                        std::to_string(lo) + ".." + std::to_string(hi));
+      return Fail(std::string(what) + " " + std::to_string(v) + " outside " + std::to_string(lo) +
+                      ".." + std::to_string(hi),
+                  start);
     return v;
+  }
+
+  // An error of the text at `at` (by default where reading stands).
+  std::unexpected<vorn::Error> Fail(const std::string& message, size_t at = SIZE_MAX) const {
+    const size_t end = std::min(at, pos_);
+    const auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<long>(end), '\n');
+    return vorn::Fail("line " + std::to_string(line) + ": " + message);
   }
 
   bool AtEnd() {
@@ -119,7 +129,7 @@ vorn::Result<Song> ParseSong(std::string_view text) {
   for (auto& bar : song.bars)
     for (int& slot : bar)
       SOUNDGEN_READ(slot, "pattern index", -1, static_cast<int>(song.patterns.size()) - 1);
-  if (!in.AtEnd()) return vorn::Fail("extra numbers after the last bar");
+  if (!in.AtEnd()) return in.Fail("extra numbers after the last bar");
   return song;
 }
 

@@ -136,16 +136,19 @@ TEST(Song, BadFilesAreRefusedWithTheReason) {
   };
   const std::string tiny = TinySong(1);
   const Case cases[] = {
-      {"", "song ends before version"},
-      {"2,", "version 2 outside 1..1"},
-      {tiny.substr(0, tiny.size() - 4), "song ends before pattern index"},
-      {tiny + "7", "extra numbers after the last bar"},
+      {"", "line 1: song ends before version"},
+      {"2,", "line 1: version 2 outside 1..1"},
+      {tiny.substr(0, tiny.size() - 4), "line 1: song ends before pattern index"},
+      {tiny + "7", "line 1: extra numbers after the last bar"},
       {"1,4410,4,2,1,80,0,0,0,0,1,0,5,100,0,10,100,0,0,71,0,0,0,1,0,1,4,60,1,100,1,1,0",
-       "note step 4 outside 0..3"},
+       "line 1: note step 4 outside 0..3"},
       {"1,4410,4,2,1,80,0,0,0,0,1,0,5,100,0,10,100,0,0,71,0,0,0,1,0,0,1,1,1",
-       "pattern index 1 outside -1..0"},
-      {"1,4410;4", "expected ',' after samples per step at offset 6"},
-      {"1,x", "bad number for samples per step at offset 2"},
+       "line 1: pattern index 1 outside -1..0"},
+      {"1,4410;4", "line 1: expected ',' after samples per step at offset 6"},
+      {"1,x", "line 1: bad number for samples per step at offset 2"},
+      // A typo further down names its own line.
+      {"1,\n4410,\n4,\nx", "line 4: bad number for channels at offset 12"},
+      {"1,\n4410,\n  4,\n3,", "line 4: channels 3 outside 1..2"},
   };
   for (const Case& c : cases) {
     auto song = ParseSong(c.text);

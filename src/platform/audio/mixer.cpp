@@ -46,7 +46,8 @@ vorn::Result<std::vector<std::int16_t>> ToDeviceFrames(const WaveFormat& format,
   if (format.SamplesPerSec == rate && bits == 16 && format.Channels == 2 &&
       std::endian::native == std::endian::little) {
     out.resize(inFrames * 2);
-    std::memcpy(out.data(), data.data(), inFrames * 4);
+    // No data at all may come as a null pointer, which memcpy must not get.
+    if (inFrames != 0) std::memcpy(out.data(), data.data(), inFrames * 4);
     return out;
   }
   if (format.SamplesPerSec == rate) {

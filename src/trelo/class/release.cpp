@@ -17,8 +17,9 @@ namespace {
 
 constexpr const char* buildInfoFile = "buildinfo.json";
 
-// Decodes one JSON value from in; whatever cannot be decoded stays empty.
-VersionHashJson decode(std::istream& in) {
+}  // namespace
+
+VersionHashJson decodeBuildInfo(std::istream& in) {
   VersionHashJson out;
   nlohmann::json j;
   try {
@@ -35,8 +36,6 @@ VersionHashJson decode(std::istream& in) {
   take("hash", out.Hash);
   return out;
 }
-
-}  // namespace
 
 vorn::Result<VersionHash> NewVersionHash(const VersionHashJson& rvj) {
   auto v = semver::Parse(rvj.LastVersion + "+" + rvj.Hash);
@@ -55,7 +54,7 @@ void Init() {
                 << "open " << buildInfoFile << ": " << std::strerror(errno) << std::endl;
       std::exit(1);
     }
-    ReleaseJson = decode(in);
+    ReleaseJson = decodeBuildInfo(in);
   }
   auto release = NewVersionHash(ReleaseJson);
   if (!release) {

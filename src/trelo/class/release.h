@@ -8,6 +8,7 @@
 // The package's namespace is `class_` because `class` is a C++ keyword.
 #pragma once
 
+#include <istream>
 #include <string>
 
 #include "trelo/semver/semver.h"
@@ -31,6 +32,11 @@ struct VersionHash : semver::Version {
 // Parses LastVersion + "+" + Hash as one semantic version; the failure is
 // the parser's.
 vorn::Result<VersionHash> NewVersionHash(const VersionHashJson& rvj);
+
+// The content of "buildinfo.json" from one JSON value of in. Content that is
+// not valid JSON, keys that are not strings and other keys are ignored: what
+// cannot be decoded stays empty.
+VersionHashJson decodeBuildInfo(std::istream& in);
 
 // Set once by Init, read-only afterwards (from any task).
 extern VersionHashJson& ReleaseJson;

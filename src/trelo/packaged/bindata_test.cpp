@@ -55,7 +55,8 @@ Bytes cut(Bytes b, std::size_t n) {
 
 TEST(BindataRead, InflatesMembers) {
   Bytes big;
-  for (int i = 0; i < 300000; ++i) big.push_back(static_cast<std::uint8_t>((i * 7919) >> 5));
+  for (std::int64_t i = 0; i < 300000; ++i)
+    big.push_back(static_cast<std::uint8_t>((i * 7919) >> 5));
   const Bytes text = bytesOf("a small file\n");
   // Header with every optional field: extra data, a name, a comment and a header CRC.
   Bytes flagged = {0x1f, 0x8b, 8, 0x1e, 1, 2, 3, 4, 2, 3, 3, 0, 'x', 'y', 'z'};

@@ -1,6 +1,7 @@
 #include "tresk/audio/audio.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -43,15 +44,17 @@ vorn::Result<std::shared_ptr<platform::audio::Buffer>> makeBuffer(const audio::E
   if (s.err) return std::unexpected(*s.err);
   // A format without channels, rate or whole bytes per sample cannot play
   // and would divide by zero later on.
-  if (enc.Channels == 0 || enc.SampleRate == 0 || enc.Bits < 8) {
+  // A frame must also fit the 16-bit block size of the wave format.
+  const std::uint32_t frameBytes = std::uint32_t{enc.Channels} * enc.Bits / 8;
+  if (enc.Channels == 0 || enc.SampleRate == 0 || enc.Bits < 8 ||
+      frameBytes > std::numeric_limits<std::uint16_t>::max()) {
     return vorn::Fail("Unsupported wave format");
   }
   platform::audio::WaveFormat wf;
   wf.FormatTag = 1;
   wf.Channels = enc.Channels;
   wf.SamplesPerSec = enc.SampleRate;
-  wf.BlockAlign =
-      static_cast<std::uint16_t>(static_cast<std::uint16_t>(enc.Channels * enc.Bits) / 8);
+  wf.BlockAlign = static_cast<std::uint16_t>(frameBytes);
   wf.AvgBytesPerSec = enc.SampleRate * wf.BlockAlign;
   wf.BitsPerSample = enc.Bits;
   wf.Size = 0;

@@ -1,5 +1,7 @@
 #include "vorn/audio/audio.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -166,7 +168,7 @@ std::optional<Error> BatchLoad(const std::string& baseFolder) {
     }
     dlog::Verb("loading file ", name);
     if (auto s = Load(baseFolder, name); !s) {
-      dlog::Error(s.error());
+      dlog::Error(fmt::format("{}: {}", name, s.error().Text()));
       return s.error();
     }
   }
@@ -195,7 +197,7 @@ Result<std::shared_ptr<Data>> GetSound(const std::string& fileName) {
 std::optional<Error> Play(const std::shared_ptr<font::Font>& font, const std::string& filename) {
   auto s = cached(filename);
   if (!s) {
-    dlog::Error(vornerr::NotLoadedError());
+    dlog::Error{vornerr::NotLoadedError()};
     return vornerr::NotLoadedError();
   }
   New(font, std::move(s))->Play();

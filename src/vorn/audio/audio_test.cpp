@@ -10,6 +10,7 @@
 #include "tresk/audio/filter/filter.h"
 #include "vorn/audio/pos.h"
 #include "vorn/audio/testsounds.h"
+#include "vorn/dlog/dlog.h"
 
 namespace vorn::audio {
 namespace {
@@ -73,6 +74,26 @@ TEST_F(AudioTest, BatchLoadStopsAtAFailingFile) {
   EXPECT_TRUE(GetSound("a1.wav").has_value());
   EXPECT_FALSE(GetSound("c1.wav").has_value());
   EXPECT_TRUE(BatchLoad((dir / "missing").string()).has_value());
+}
+
+TEST_F(AudioTest, DamagedSoundsAreNamedAndCacheNothing) {
+  testing::WriteWav(dir / "a2.wav", 2, {1, 2});
+  std::ofstream(dir / "b2.wav", std::ios::binary) << std::string("RIFF\x24\0\0\0WAVEfmt ", 16);
+  dlog::SetDebugLevel(dlog::ERROR);
+  ::testing::internal::CaptureStdout();
+  auto err = BatchLoad(dir.string());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->Text(), "unexpected EOF");
+  EXPECT_NE(out.find("b2.wav: unexpected EOF"), std::string::npos) << out;
+  EXPECT_TRUE(GetSound("a2.wav").has_value());
+  EXPECT_FALSE(GetSound("b2.wav").has_value());
+
+  std::ofstream(dir / "c2.mp3", std::ios::binary) << "ID3 but nothing more";
+  auto mp3 = Load(dir.string(), "c2.mp3");
+  ASSERT_FALSE(mp3.has_value());
+  EXPECT_FALSE(mp3.error().Text().empty());
+  EXPECT_FALSE(GetSound("c2.mp3").has_value());
 }
 
 TEST_F(AudioTest, GetSoundsNeedsEveryName) {

@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include "vorn/render/cpu.h"
+#include "vorn/alg/cpu.h"
 
 namespace vorn::render {
 
@@ -272,7 +272,7 @@ inline void overPixel(std::uint8_t* d, const std::uint8_t* s) {
 void OverRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
 #if defined(__SSE2__)
 #if defined(VORN_HAS_AVX2_PATH)
-  if (hasAvx2 && n >= 8) {
+  if (alg::hasAvx2 && n >= 8) {
     overRow8(d, s, n);
     return;
   }
@@ -321,7 +321,7 @@ void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n
   }
   const fillColour c = fillColourOf(word);
 #if defined(VORN_HAS_AVX2_PATH)
-  if (hasAvx2) {
+  if (alg::hasAvx2) {
     fillEights(d, n, c);
     return;
   }
@@ -335,7 +335,7 @@ void OverFillRow(std::uint8_t* d, std::array<std::uint8_t, 4> px, std::int64_t n
 void OverFillRuns(std::uint8_t* corner, std::int64_t stride, std::span<const PixelRun> runs,
                   std::array<std::uint8_t, 4> px) {
 #if defined(VORN_HAS_AVX2_PATH)
-  if (hasAvx2 && px[3] != 255) {
+  if (alg::hasAvx2 && px[3] != 255) {
     std::uint32_t word;
     std::memcpy(&word, px.data(), 4);
     if (word == 0) return;

@@ -1,5 +1,6 @@
 #include "vorn/render/loader.h"
 
+#include <fmt/format.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -63,7 +64,7 @@ std::optional<format> formatOf(std::string_view name) {
 
 // The decoder is the one the name chose: data of another format is refused
 // as the chosen decoder would refuse it.
-Result<void> checkSignature(format f, const fileutil::Bytes& b) {
+Result<void> checkSignature(format f, std::span<const std::uint8_t> b) {
   auto starts = [&](std::string_view sig) {
     return b.size() >= sig.size() && std::memcmp(b.data(), sig.data(), sig.size()) == 0;
   };
@@ -82,12 +83,20 @@ Result<void> checkSignature(format f, const fileutil::Bytes& b) {
 }
 
 // Decodes to straight 8-bit RGBA and converts to premultiplied.
-Result<ImagePtr> decode(format f, const fileutil::Bytes& bytes) {
+Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
   if (auto ok = checkSignature(f, bytes); !ok) return std::unexpected(ok.error());
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return Fail("image file too large");
   }
   int w = 0, h = 0, n = 0;
+  // The decoder sets aside the whole picture (a GIF three times over) as its
+  // header states, before it reads a pixel: a few damaged header bytes could
+  // ask for gigabytes. Sizes beyond any picture this engine draws are refused
+  // first.
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) != 0 &&
+      static_cast<std::int64_t>(w) * h > maxImagePixels) {
+    return Fail(fmt::format("image too large: {}x{}", w, h));
+  }
   stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (px == nullptr) return Fail(std::string("image decode failed: ") + stbi_failure_reason());
   auto img = std::make_shared<Image>(w, h);
@@ -167,6 +176,12 @@ const std::string& ImageDir() {
   return dir;
 }
 
+Result<ImagePtr> decodeImage(const std::string& fileName, std::span<const std::uint8_t> bytes) {
+  const auto f = formatOf(fileName);
+  if (!f) return Fail("No image decoder for file ending of " + fileName);
+  return decode(*f, bytes);
+}
+
 Result<ImagePtr> loadImage(const std::string& directory, const std::string& fileName) {
   std::lock_guard lk(cache().loadLock);
   if (auto it = cache().loadedImages.find(fileName); it != cache().loadedImages.end()) {
@@ -186,7 +201,7 @@ Result<ImagePtr> loadImage(const std::string& directory, const std::string& file
 std::shared_ptr<Sprite> LoadSprite(const std::string& fileName) {
   auto img = loadImage(dir, fileName);
   if (!img) {
-    dlog::Error(img.error());
+    dlog::Error(fmt::format("{}: {}", fileName, img.error().Text()));
     return nullptr;
   }
   return NewSprite(0, 0, *img);
@@ -353,7 +368,8 @@ Result<void> BatchLoad(const std::string& baseFolder) {
       const std::string key = join(name, file.Name());
       auto img = loadImage(baseFolder, key);
       if (!img) {
-        dlog::Error(img.error());
+        // A damaged file is skipped; the log names it.
+        dlog::Error(fmt::format("{}: {}", key, img.error().Text()));
         continue;
       }
       const std::int64_t W = (*img)->Bounds().MaxX, H = (*img)->Bounds().MaxY;

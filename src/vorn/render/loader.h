@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ namespace vorn::render {
 // image of its own with its bounds at the origin.
 using Sheet = std::vector<std::vector<ImagePtr>>;
 
+// The most pixels an image file may hold (8192 by 8192); larger ones fail to
+// load with "image too large: <width>x<height>".
+inline constexpr std::int64_t maxImagePixels = std::int64_t{1} << 26;
+
 // The padding the batch load cuts sheets with.
 inline constexpr std::int64_t defaultPad = 0;
 
@@ -44,6 +49,10 @@ const std::string& ImageDir();
 // cached. Open and decode errors are returned unchanged; nothing is cached
 // then. Loads are serialised, so a name is decoded at most once.
 Result<ImagePtr> loadImage(const std::string& directory, const std::string& fileName);
+
+// The bytes of fileName's file decoded by the decoder its ending chooses, as
+// loadImage does, into premultiplied RGBA. Nothing is cached.
+Result<ImagePtr> decodeImage(const std::string& fileName, std::span<const std::uint8_t> bytes);
 
 // A new sprite at (0, 0) over the cached image of fileName (loaded from the
 // image folder when needed); null, with the error logged, when it cannot be

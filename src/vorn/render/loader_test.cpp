@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vorn/dlog/dlog.h"
 #include "vorn/render/animation.h"
 #include "vorn/render/mods.h"
 
@@ -128,6 +129,27 @@ TEST(BatchLoad, AbortingErrors) {
   EXPECT_FALSE(missing.has_value());
 }
 
+TEST(BatchLoad, DamagedImagesAreNamedAndSkipped) {
+  TempTree t("damaged");
+  t.Png("raw/dm_good.png", 4, 4);
+  t.File("raw/dm_cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+  t.File("raw/dm_text.png", "not a picture");
+  t.Png("8x8/dm_sheet.png", 16, 8);
+  dlog::SetDebugLevel(dlog::ERROR);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(BatchLoad(t.Root()).has_value());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("raw/dm_cut.png: image decode failed: "), std::string::npos) << out;
+  EXPECT_NE(out.find("raw/dm_text.png: png: invalid format: not a PNG file"), std::string::npos)
+      << out;
+  EXPECT_NE(LoadSprite("raw/dm_good.png"), nullptr);
+  EXPECT_EQ(GetSheet("8x8/dm_sheet.png").Columns(), 2u);
+  // Nothing is cached for a damaged file; the loader's own error is unchanged.
+  auto again = loadImage(t.Root(), "raw/dm_text.png");
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().Text(), "png: invalid format: not a PNG file");
+}
+
 TEST(BatchLoad, UnsupportedEndingsAreSkipped) {
   TempTree t("endings");
   t.Png("raw/ue_upper.PNG", 4, 4);
@@ -184,6 +206,27 @@ TEST(LoadSheet, SubSpritesAndGetSheetOfUncutName) {
   EXPECT_FALSE(ParseSubSprite("32x32/ps_sheet.png", 2, 0, 32, 32, 0).has_value());
   EXPECT_FALSE(ParseSubSprite("32x32/ps_sheet.png", 0, -1, 32, 32, 0).has_value());
   EXPECT_TRUE(GetSheet("never/cut.png").Empty());
+}
+
+TEST(LoadImage, HeadersAskingForHugePicturesAreRefusedUnread) {
+  // A few header bytes stating a picture far larger than any drawn here: the
+  // decoder would set aside gigabytes before finding the data missing.
+  const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) +
+                          std::string("\0\0\x20\x01\0\0\x20\0\x08\x06\0\0\0", 13);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* err;
+  } cases[] = {
+      {"huge.gif", std::string("GIF89a\0\x2a\xd8\xbf\0\x18", 12), "image too large: 10752x49112"},
+      {"huge.png", png, "image too large: 8193x8192"},
+  };
+  for (const auto& c : cases) {
+    auto img = decodeImage(
+        c.name, std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()));
+    ASSERT_FALSE(img.has_value()) << c.name;
+    EXPECT_EQ(img.error().Text(), c.err);
+  }
 }
 
 TEST(LoadImage, DecodersByEndingAndPremultipliedConversion) {

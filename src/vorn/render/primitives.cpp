@@ -13,10 +13,10 @@
 #include <immintrin.h>
 #endif
 
+#include "vorn/alg/cpu.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/dlog/dlog.h"
 #include "vorn/render/compound.h"
-#include "vorn/render/cpu.h"
 
 namespace vorn::render {
 
@@ -106,7 +106,7 @@ GradientStorer::GradientStorer(Color c1, Color c2)
 void GradientStorer::Store(const double* progress, std::int64_t n, std::uint8_t* out) const {
   std::int64_t i = 0;
 #if defined(VORN_HAS_AVX2_PATH)
-  if (hasAvx2) {
+  if (alg::hasAvx2) {
     i = gradientStore4(s_, e_, progress, n, out);
     out += i * 4;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tresk/audio/manip/manip.h"
+#include "vorn/alg/cpu.h"
 
 namespace tresk::audio::filter {
 
@@ -124,8 +125,8 @@ template <typename V, int W>
 // already in bit-reversed order. Every butterfly does the same arithmetic as
 // in the classic twiddle-major loop; only the order of independent
 // butterflies differs, so the results are the same to the bit.
-[[gnu::target_clones("avx2", "default")]] void butterflies(double* re, double* im, int n,
-                                                           const double* twRe, const double* twIm) {
+[[gnu::always_inline]] inline void butterflyStages(double* re, double* im, int n,
+                                                   const double* twRe, const double* twIm) {
   for (int h = 1; h < n; h *= 2) {
     const double* wr = twRe + h - 1;
     const double* wi = twIm + h - 1;
@@ -137,6 +138,23 @@ template <typename V, int W>
       stage<Lanes4, 4>(re, im, n, h, wr, wi);
     }
   }
+}
+
+#if defined(VORN_HAS_AVX2_PATH)
+__attribute__((target("avx2"))) void butterfliesAvx2(double* re, double* im, int n,
+                                                     const double* twRe, const double* twIm) {
+  butterflyStages(re, im, n, twRe, twIm);
+}
+#endif
+
+void butterflies(double* re, double* im, int n, const double* twRe, const double* twIm) {
+#if defined(VORN_HAS_AVX2_PATH)
+  if (vorn::alg::hasAvx2) {
+    butterfliesAvx2(re, im, n, twRe, twIm);
+    return;
+  }
+#endif
+  butterflyStages(re, im, n, twRe, twIm);
 }
 
 }  // namespace
