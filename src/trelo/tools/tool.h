@@ -37,6 +37,29 @@ struct Tool {
   bool IsNil() const { return Name.empty(); }
 };
 
+// A value that copies like a plain one while any task may read or write it
+// whole.
+template <class T>
+class AtomicValue {
+ public:
+  AtomicValue(T v = T{}) : v_(v) {}  // NOLINT: used like the plain value
+  AtomicValue(const AtomicValue& o) : v_(o.Load()) {}
+  AtomicValue& operator=(const AtomicValue& o) {
+    Store(o.Load());
+    return *this;
+  }
+  AtomicValue& operator=(T v) {
+    Store(v);
+    return *this;
+  }
+  operator T() const { return Load(); }  // NOLINT: used like the plain value
+  T Load() const { return v_.load(std::memory_order_relaxed); }
+  void Store(T v) { v_.store(v, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> v_;
+};
+
 // An integer that copies like a plain value while readers on other tasks (a
 // heads-up bar, a text) watch its current value through Ref(): a grenade's
 // charges, an ammunition count. Assigning writes the value in place, so
