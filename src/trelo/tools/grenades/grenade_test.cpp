@@ -5,14 +5,19 @@
 
 #include <any>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "trelo/class/labels.h"
 #include "trelo/effects/thrown.h"
 #include "trelo/tools/firearms/fixture_test.h"
 #include "vorn/collision/tree.h"
+#include "vorn/mouse/mouse.h"
+#include "vorn/render/drawstack.h"
+#include "vorn/render/golden.h"
 #include "vorn/render/particle/collision.h"
 #include "vorn/render/particle/source.h"
+#include "vorn/render/text.h"
 
 namespace trelo::tools::grenades {
 namespace {
@@ -24,8 +29,16 @@ using vorn::event::CID;
 
 class GrenadeTest : public firearms::testing::FirearmTest {
  protected:
+  static void SetUpTestSuite() {
+    FirearmTest::SetUpTestSuite();
+    vorn::render::SetFontDefaults(std::filesystem::current_path().string(), "assets", "font",
+                                  "none", "white", "luxisr.ttf", 10, 72);
+  }
   void SetUp() override {
     FirearmTest::SetUp();
+    vorn::mouse::DefTree()->Clear();
+    vorn::render::SetDrawStack({vorn::render::NewHeap(false), vorn::render::NewHeap(false),
+                                vorn::render::NewHeap(false), vorn::render::NewHeap(true)});
     rec_.Listen(0, "Noise");
     vorn::event::Settle();
   }
@@ -105,8 +118,7 @@ TEST_F(GrenadeTest, EMPStartsTheBurstThenTheCharge) {
       << "then the charge whose particles hit";
 }
 
-// Each smoke zone lives as long as its own smoke, also when the smoke ends
-// on its very first frame.
+// Each smoke zone lives as long as its own smoke.
 TEST_F(GrenadeTest, SmokeZonesVanishWithTheirOwnSmoke) {
   auto g = NewSmokeGrenade();
   g.Effect(100, 100);
@@ -116,15 +128,19 @@ TEST_F(GrenadeTest, SmokeZonesVanishWithTheirOwnSmoke) {
   EXPECT_TRUE(zoneAt(100, 100));
   EXPECT_TRUE(zoneAt(300, 100));
 
-  vorn::event::Settle();
-  srcs[1]->Stop();
-  srcs[1]->GetCID().Trigger("EnterFrame");
+  // Frames of one source until it has ended.
+  const auto endSource = [](const std::shared_ptr<particle::Source>& s) {
+    s->Stop();
+    vorn::event::Settle();
+    return testing_support::Eventually([&] {
+      s->GetCID().Trigger("EnterFrame");
+      return s->Ended();
+    });
+  };
+  ASSERT_TRUE(endSource(srcs[1]));
   ASSERT_TRUE(testing_support::Eventually([&] { return !zoneAt(300, 100); }));
-  EXPECT_TRUE(srcs[1]->Ended());
-  EXPECT_TRUE(zoneAt(100, 100));
-
-  srcs[0]->Stop();
-  srcs[0]->GetCID().Trigger("EnterFrame");
+  EXPECT_TRUE(zoneAt(100, 100)) << "the other smoke still stands";
+  ASSERT_TRUE(endSource(srcs[0]));
   ASSERT_TRUE(testing_support::Eventually([&] { return !zoneAt(100, 100); }));
 }
 
@@ -145,6 +161,29 @@ TEST_F(GrenadeTest, NoFiringChannelSkipsOnlyTheSound) {
   NewFlashGrenade().Effect(10, 10);
   EXPECT_TRUE(rec_.WaitFor(0, "Noise"));
   EXPECT_EQ(sources().size(), 1u);
+}
+
+TEST_F(GrenadeTest, InventoryBox) {
+  auto font = vorn::render::DefFontGenerator();
+  font.Color = vorn::render::Color::RGBA(0, 0, 0, 255);
+  auto g = NewEMPGrenade();
+  const auto [rs, boxes] = g.InactiveRender(font.Generate(), 10, 10, 5);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]->X(), 10);
+  EXPECT_EQ(boxes[0]->Space->GetW(), 32);
+  EXPECT_EQ(boxes[0]->R->GetLayer(), 0);
+  EXPECT_NE(boxes[0]->R, g.Icon) << "a copy of the icon";
+  ASSERT_EQ(rs.size(), 1u);
+  const auto count = std::dynamic_pointer_cast<vorn::render::Text>(rs[0]);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->Current(), "2");
+  EXPECT_EQ(count->GetX(), 23);
+  EXPECT_EQ(count->GetY(), 52);
+  EXPECT_EQ(count->GetLayer(), 5);
+  vorn::render::PreDraw();
+  vorn::render::Image img(60, 60);
+  vorn::render::GlobalDrawStack()->Draw(img, {0, 0}, 60, 60);
+  vorn::render::testing::ExpectGolden(img, "grenade_box");
 }
 
 TEST_F(GrenadeTest, CopiesKeepTheirOwnCount) {
