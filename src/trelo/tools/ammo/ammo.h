@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "task/shared_slot.h"
 #include "trelo/ui/ui.h"
 #include "vorn/render/image.h"
 #include "vorn/render/sprite.h"
@@ -63,7 +64,7 @@ class AmmoBar : public vorn::render::Sprite {
     Counter ammo;
   };
   const double maxAmmo_;
-  std::atomic<std::shared_ptr<const state>> state_;
+  task::SharedSlot<const state> state_;
 };
 
 struct AmmoDisplay {
