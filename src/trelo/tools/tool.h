@@ -7,6 +7,7 @@
 //   auto c = tools::AmmoColor(class_::FireLabel); // transparent black for others
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,58 @@ struct Tool {
 
   // True when Name is empty, whatever the icon.
   bool IsNil() const { return Name.empty(); }
+};
+
+// A value that copies like a plain one while any task may read or write it
+// whole.
+template <class T>
+class AtomicValue {
+ public:
+  AtomicValue(T v = T{}) : v_(v) {}  // NOLINT: used like the plain value
+  AtomicValue(const AtomicValue& o) : v_(o.Load()) {}
+  AtomicValue& operator=(const AtomicValue& o) {
+    Store(o.Load());
+    return *this;
+  }
+  AtomicValue& operator=(T v) {
+    Store(v);
+    return *this;
+  }
+  operator T() const { return Load(); }  // NOLINT: used like the plain value
+  T Load() const { return v_.load(std::memory_order_relaxed); }
+  void Store(T v) { v_.store(v, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> v_;
+};
+
+// An integer that copies like a plain value while readers on other tasks (a
+// heads-up bar, a text) watch its current value through Ref(): a grenade's
+// charges, an ammunition count. Assigning writes the value in place, so
+// watchers keep following it.
+class Count {
+ public:
+  Count(std::int64_t v = 0)  // NOLINT: used like the plain value
+      : v_(std::make_shared<std::atomic<std::int64_t>>(v)) {}
+  Count(const Count& o) : Count(o.Load()) {}
+  Count& operator=(const Count& o) {
+    Store(o.Load());
+    return *this;
+  }
+  Count& operator=(std::int64_t v) {
+    Store(v);
+    return *this;
+  }
+  operator std::int64_t() const { return Load(); }  // NOLINT: used like the plain value
+  std::int64_t Load() const { return v_->load(std::memory_order_relaxed); }
+  void Store(std::int64_t v) { v_->store(v, std::memory_order_relaxed); }
+  // Adds d and answers the new value.
+  std::int64_t Add(std::int64_t d) { return v_->fetch_add(d, std::memory_order_relaxed) + d; }
+  // The watched cell itself, valid as long as any watcher holds it.
+  std::shared_ptr<const std::atomic<std::int64_t>> Ref() const { return v_; }
+
+ private:
+  std::shared_ptr<std::atomic<std::int64_t>> v_;
 };
 
 // What an inventory picture returns: the renderables it drew and the

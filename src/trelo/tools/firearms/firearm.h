@@ -33,34 +33,14 @@
 #include "vorn/collision/ray.h"
 #include "vorn/event/cid.h"
 #include "vorn/physics/vector.h"
+#include "vorn/render/font.h"
 #include "vorn/render/renderable.h"
 
 namespace trelo::tools::firearms {
 
 using vorn::collision::Label;
 
-// A value that copies like a plain one while any task may read or write it
-// whole.
-template <class T>
-class AtomicValue {
- public:
-  AtomicValue(T v = T{}) : v_(v) {}  // NOLINT: used like the plain value
-  AtomicValue(const AtomicValue& o) : v_(o.Load()) {}
-  AtomicValue& operator=(const AtomicValue& o) {
-    Store(o.Load());
-    return *this;
-  }
-  AtomicValue& operator=(T v) {
-    Store(v);
-    return *this;
-  }
-  operator T() const { return Load(); }  // NOLINT: used like the plain value
-  T Load() const { return v_.load(std::memory_order_relaxed); }
-  void Store(T v) { v_.store(v, std::memory_order_relaxed); }
-
- private:
-  std::atomic<T> v_;
-};
+using tools::AtomicValue;
 
 // A set of labels shared by the copies of a firearm, read and changed from
 // any task.
@@ -103,7 +83,8 @@ class UpgradeList {
 using FireFunc = vorn::collision::Point (*)(const Firearm& f, double x, double y, double angle,
                                             vorn::event::CID owner);
 
-struct Firearm : Tool {
+// A firearm fills a pickup slot and draws its inventory pictures (panel.h).
+struct Firearm : Tool, Pickup {
   // The firing function: gunFire, sprayFire or stab; none for the empty firearm.
   FireFunc fire = nullptr;
   // Logic frames the holder waits after a shot (the holder counts them).
@@ -141,6 +122,26 @@ struct Firearm : Tool {
 
   // Applies u; on success appends a Copy of it to Upgrades (upgrade.h).
   bool AddUpgrade(const Upgrade& u);
+
+  bool IsNil() const override { return Tool::IsNil(); }
+  // The small box at (x, y): [] and [icon box (l + 1), background box (l)
+  // in the quality colour]. fonts is not read.
+  Drawn InactiveRender(double x, double y, std::int64_t l,
+                       const std::vector<std::shared_ptr<vorn::render::Font>>& fonts) override;
+  // The panel: background in the quality colour, icon, the five kinds of
+  // the family (those not accepted faded), the upgrades, the stat lines in
+  // fonts[0] (upgraded stats in fonts[1]) and the name. Returns [kind
+  // pictures, upgrade pictures, Damage, Ammo Use, Spread and Delay lines,
+  // name] and [icon box, background box]. With fewer than two fonts the
+  // texts are left out.
+  Drawn ActiveRender(double x, double y, std::int64_t l,
+                     const std::vector<std::shared_ptr<vorn::render::Font>>& fonts) override;
+  // The panel whose icon asks to drop (right button) or swap the firearm and
+  // whose accepted kinds ask to load that kind. Returns [upgrade pictures,
+  // the four stat lines, name] and [five kind boxes, icon box, background
+  // box].
+  Drawn BindRender(double x, double y, std::int64_t l,
+                   const std::vector<std::shared_ptr<vorn::render::Font>>& fonts);
 };
 
 // Bullet fire of pistols and rifles: a 640-pixel ray past the shooter,
@@ -162,6 +163,9 @@ vorn::collision::Point stab(const Firearm& f, double x, double y, double angle,
 
 // The payload of the global "Noise": x, y and the volume.
 using NoisePayload = std::vector<double>;
+
+// The round count that fills the heads-up firearm bar.
+inline constexpr std::int64_t MaxAmmo = 250;
 
 // Length of a bullet's ray and of the knife's.
 inline constexpr double ShotLength = 640;
