@@ -43,6 +43,29 @@ constexpr std::array<kindBounds, GoodyKinds> bounds = {{
     {6, {1, 1, 1, 10, 1, 75}, {6, 5, 6, 85, 50, 500}},
 }};
 
+// The bounds as vectors, made once. Never destroyed, like other process-wide
+// state that tasks may read at exit.
+struct kindVectors {
+  ulvar::env::F min, max;
+};
+
+const std::array<kindVectors, GoodyKinds + 1>& boundVectors() {
+  static const auto* vectors = [] {
+    // The last entry, with no values, belongs to every other kind.
+    auto* v = new std::array<kindVectors, GoodyKinds + 1>;
+    for (std::size_t k = 0; k < bounds.size(); ++k) {
+      const auto n = static_cast<std::int64_t>(bounds[k].n);
+      (*v)[k] = {ulvar::env::NewF(n, 0), ulvar::env::NewF(n, 0)};
+      for (std::size_t i = 0; i < bounds[k].n; ++i) {
+        (*v)[k].min[i] = bounds[k].min[i];
+        (*v)[k].max[i] = bounds[k].max[i];
+      }
+    }
+    return v;
+  }();
+  return *vectors;
+}
+
 constexpr std::array<double, 5> fixedRatings = {40, 15, 50, 10, 45};
 
 bool isFirearm(std::int64_t typ) {
@@ -123,10 +146,14 @@ std::int64_t GoodyAssignment::Fitness(const ulvar::pop::TestData&,
 }
 
 void GoodyAssignment::Mutate(vorn::alg::Rand& rng) {
-  if (rng.Uniform() < opt->RemovalMutationChance) RemoveMutate(rng);
-  if (rng.Uniform() < opt->AdditionMutationChance) AddMutate(rng);
-  if (rng.Uniform() < opt->ReplaceMutationChance) ReplaceMutate(rng);
-  if (rng.Uniform() < opt->ModMutationChance) ModMutate(rng);
+  // The four draws in one hold of the generator's lock: mutation runs for
+  // every slot of every generation.
+  std::array<double, 4> u;
+  rng.Uniforms(u);
+  if (u[0] < opt->RemovalMutationChance) RemoveMutate(rng);
+  if (u[1] < opt->AdditionMutationChance) AddMutate(rng);
+  if (u[2] < opt->ReplaceMutationChance) ReplaceMutate(rng);
+  if (u[3] < opt->ModMutationChance) ModMutate(rng);
 }
 
 void GoodyAssignment::RemoveMutate(vorn::alg::Rand& rng) {
@@ -150,10 +177,11 @@ void GoodyAssignment::ModMutate(vorn::alg::Rand& rng) {
   if (goodies.empty()) return;
   const Goody& g =
       goodies[static_cast<std::size_t>(rng.Below(static_cast<std::int64_t>(goodies.size())))];
-  const std::size_t n = std::min({g.vars.size(), g.min.size(), g.max.size()});
+  if (!g.min || !g.max) return;
+  const std::size_t n = std::min({g.vars.size(), g.min->size(), g.max->size()});
   if (n == 0) return;
   const auto j = static_cast<std::size_t>(rng.Below(static_cast<std::int64_t>(n)));
-  g.vars[j] = g.min[j] + (g.max[j] - g.min[j]) * rng.Uniform();
+  g.vars[j] = (*g.min)[j] + ((*g.max)[j] - (*g.min)[j]) * rng.Uniform();
 }
 
 void GoodyAssignment::Print() const {
@@ -215,17 +243,21 @@ std::shared_ptr<GoodyAssignment> GenerateGoodyAssignment(std::shared_ptr<const G
 Goody NewGoody(vorn::alg::Rand& rng) {
   Goody g;
   g.typ = rng.Below(GoodyKinds);
-  const kindBounds& b = bounds[static_cast<std::size_t>(g.typ)];
-  const auto n = static_cast<std::int64_t>(b.n);
-  g.vars = ulvar::env::NewF(n, 0);
-  g.min = ulvar::env::NewF(n, 0);
-  g.max = ulvar::env::NewF(n, 0);
-  for (std::size_t i = 0; i < b.n; ++i) {
-    g.min[i] = b.min[i];
-    g.max[i] = b.max[i];
-  }
-  g.vars.Randomize(g.min, g.max, rng);
+  g.min = &KindMin(g.typ);
+  g.max = &KindMax(g.typ);
+  g.vars = ulvar::env::NewF(static_cast<std::int64_t>(g.min->size()), 0);
+  g.vars.Randomize(*g.min, *g.max, rng);
   return g;
+}
+
+const ulvar::env::F& KindMin(std::int64_t typ) {
+  const auto k = typ >= 0 && typ < GoodyKinds ? static_cast<std::size_t>(typ) : GoodyKinds;
+  return boundVectors()[k].min;
+}
+
+const ulvar::env::F& KindMax(std::int64_t typ) {
+  const auto k = typ >= 0 && typ < GoodyKinds ? static_cast<std::size_t>(typ) : GoodyKinds;
+  return boundVectors()[k].max;
 }
 
 std::shared_ptr<effects::Pickup> ConvertGoody(const Goody& g, vorn::alg::Rand& rng) {

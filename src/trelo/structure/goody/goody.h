@@ -35,9 +35,12 @@ inline constexpr std::int64_t RifleGoodyKind = 6;
 inline constexpr std::int64_t SprayGoodyKind = 7;
 inline constexpr std::int64_t GoodyKinds = 8;
 
-// One gene: a kind and its variables with their bounds. The three vectors
-// are shared by every copy of the goody, so a change of a variable shows in
-// every assignment holding a copy.
+// One gene: a kind and its variables with their bounds. The variables are
+// shared by every copy of the goody, so a change of a variable shows in every
+// assignment holding a copy. The bounds are the kind's own, made once and
+// shared by every goody of the kind; nothing writes them. They are held by
+// plain reference (never null), so that copying a goody, which the evolution
+// does by the hundred thousand, costs one shared count and not three.
 //
 // Variables by kind: kinds 0 to 3 one in [0, 1) (which pickup), kind 4 one in
 // [0, 5) (the upgrade kind), firearms five or six: accepted kinds, damage,
@@ -45,8 +48,8 @@ inline constexpr std::int64_t GoodyKinds = 8;
 struct Goody {
   std::int64_t typ = 0;
   ulvar::env::F vars;
-  ulvar::env::F min;
-  ulvar::env::F max;
+  const ulvar::env::F* min = nullptr;
+  const ulvar::env::F* max = nullptr;
 
   // Fixed ratings for kinds 0 to 4 (40, 15, 50, 10, 45), a firearm's quality
   // score for kinds 5 to 7, 0 for any other kind. Only reads; allocates
@@ -88,8 +91,8 @@ class GoodyAssignment : public ulvar::pop::Individual {
   // GoodyFitness of this assignment; the tests are ignored.
   std::int64_t Fitness(const ulvar::pop::TestData& inputs,
                        const ulvar::pop::TestData& expected) const override;
-  // Four draws, always all made, each followed by its mutation when below
-  // its chance: removal, addition, replacement, modification.
+  // Four draws, always all made first, then each mutation whose draw is
+  // below its chance: removal, addition, replacement, modification.
   void Mutate(vorn::alg::Rand& rng) override;
   // Removes a random goody while longer than MinSize.
   void RemoveMutate(vorn::alg::Rand& rng);
@@ -134,6 +137,10 @@ std::shared_ptr<GoodyAssignment> GenerateGoodyAssignment(std::shared_ptr<const G
 // A goody of a uniform kind with its variables drawn uniformly within their
 // bounds, in index order.
 Goody NewGoody(vorn::alg::Rand& rng = Generator());
+// The lower and upper bounds of the kind's variables (kinds 0 to 7; others
+// have none), the vectors every goody of the kind refers to.
+const ulvar::env::F& KindMin(std::int64_t typ);
+const ulvar::env::F& KindMax(std::int64_t typ);
 // The world pickup of a goody at (0, 0). Firearm kinds draw a new random
 // firearm and its accepted kinds from rng. Null for a kind outside 0 to 7,
 // and for an upgrade before firearms::InitFirearms.

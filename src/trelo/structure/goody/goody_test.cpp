@@ -31,13 +31,8 @@ namespace firearms = tools::firearms;
 
 // A goody of the kind with the given variables and its kind's bounds.
 Goody goodyOf(std::int64_t typ, const std::vector<double>& vars) {
-  vorn::alg::Rand rng(1);
-  Goody g;
-  // The kind's bounds come from a drawn goody of that kind.
-  do {
-    g = NewGoody(rng);
-  } while (g.typ != typ);
-  Goody out{typ, ulvar::env::NewF(static_cast<std::int64_t>(vars.size()), 0), g.min, g.max};
+  Goody out{typ, ulvar::env::NewF(static_cast<std::int64_t>(vars.size()), 0), &KindMin(typ),
+            &KindMax(typ)};
   for (std::size_t i = 0; i < vars.size(); ++i) out.vars[i] = vars[i];
   return out;
 }
@@ -71,16 +66,20 @@ TEST(Goody, NewGoodiesHoldTheirKindsVariablesWithinBounds) {
     kinds.insert(g.typ);
     const auto k = static_cast<std::size_t>(g.typ);
     ASSERT_EQ(g.vars.size(), lengths[k]);
-    ASSERT_EQ(g.min.size(), lengths[k]);
-    ASSERT_EQ(g.max.size(), lengths[k]);
+    ASSERT_EQ(g.min, &KindMin(g.typ));
+    ASSERT_EQ(g.max, &KindMax(g.typ));
+    ASSERT_EQ(g.min->size(), lengths[k]);
+    ASSERT_EQ(g.max->size(), lengths[k]);
     for (std::size_t j = 0; j < lengths[k]; ++j) {
-      EXPECT_EQ(g.min[j], lows[k][j]);
-      EXPECT_EQ(g.max[j], highs[k][j]);
-      EXPECT_GE(g.vars[j], g.min[j]);
-      EXPECT_LT(g.vars[j], g.max[j]);
+      EXPECT_EQ((*g.min)[j], lows[k][j]);
+      EXPECT_EQ((*g.max)[j], highs[k][j]);
+      EXPECT_GE(g.vars[j], (*g.min)[j]);
+      EXPECT_LT(g.vars[j], (*g.max)[j]);
     }
   }
   EXPECT_EQ(kinds.size(), 8u);
+  EXPECT_EQ(KindMin(8).size(), 0u);
+  EXPECT_EQ(KindMax(-1).size(), 0u);
 }
 
 TEST(Goody, Ratings) {
@@ -272,8 +271,8 @@ TEST(Goody, ASharedGoodysModificationIsSeenByBothHolders) {
     EXPECT_EQ(second.goodies[0].vars[j], first.goodies[0].vars[j]);
     if (second.goodies[0].vars[j] != was[j]) {
       ++changed;
-      EXPECT_GE(second.goodies[0].vars[j], g.min[j]);
-      EXPECT_LT(second.goodies[0].vars[j], g.max[j]);
+      EXPECT_GE(second.goodies[0].vars[j], (*g.min)[j]);
+      EXPECT_LT(second.goodies[0].vars[j], (*g.max)[j]);
     }
   }
   EXPECT_EQ(changed, 1);
