@@ -35,7 +35,7 @@ namespace {
 
 struct statRange {
   std::int64_t min, max;
-  std::int64_t draw() const { return min + vorn::alg::Below(max - min); }
+  std::int64_t draw(vorn::alg::Rand& rng) const { return min + rng.Below(max - min); }
 };
 
 // What tells the three random kinds apart.
@@ -107,9 +107,10 @@ const kindTable sprayTable = {"Spray",
 
 // count distinct indices of weights, highest first; none for a count the
 // weighted choice refuses.
-std::vector<std::int64_t> chooseKinds(const std::array<double, 5>& weights, std::int64_t count) {
+std::vector<std::int64_t> chooseKinds(const std::array<double, 5>& weights, std::int64_t count,
+                                      vorn::alg::Rand& rng) {
   if (count <= 0) return {};
-  auto picked = vorn::alg::WeightedChoose(weights, count);
+  auto picked = vorn::alg::WeightedChoose(weights, count, rng);
   if (!picked) return {};
   return *picked;
 }
@@ -120,7 +121,7 @@ LabelSetPtr kindSet(const std::array<Label, 5>& kinds, const std::vector<std::in
   return set;
 }
 
-Firearm newRandom(const kindTable& t) {
+Firearm newRandom(const kindTable& t, vorn::alg::Rand& rng) {
   Firearm f;
   f.Name = t.name;
   f.Icon = render::LoadSprite(t.icon);
@@ -133,15 +134,15 @@ Firearm newRandom(const kindTable& t) {
   f.sounds = 1;
   f.Volume = t.volume;
 
-  f.Damage = t.damage.draw();
-  f.Delay = t.delay.draw();
-  f.Spread = t.spread.draw();
-  if (t.hasRange) f.Range = t.range.draw();
-  f.AmmoPerShot = t.ammoPerShot.draw();
+  f.Damage = t.damage.draw(rng);
+  f.Delay = t.delay.draw(rng);
+  f.Spread = t.spread.draw(rng);
+  if (t.hasRange) f.Range = t.range.draw(rng);
+  f.AmmoPerShot = t.ammoPerShot.draw(rng);
 
-  const auto count = chooseKinds(*t.counts, 1);
+  const auto count = chooseKinds(*t.counts, 1, rng);
   const std::int64_t k = count.empty() ? 0 : count.front();
-  const auto indices = chooseKinds(*t.weights, k + 1);
+  const auto indices = chooseKinds(*t.weights, k + 1, rng);
   f.AmmoTypes = kindSet(*t.kinds, indices);
   if (!indices.empty()) f.AmmoType = (*t.kinds)[static_cast<std::size_t>(indices.front())];
   if (t.logKinds) {
@@ -152,8 +153,8 @@ Firearm newRandom(const kindTable& t) {
 }
 
 void newAmmoUsage(Firearm& f, const std::array<Label, 5>& kinds,
-                  const std::array<double, 5>& weights, std::int64_t count) {
-  f.AmmoTypes = kindSet(kinds, chooseKinds(weights, count));
+                  const std::array<double, 5>& weights, std::int64_t count, vorn::alg::Rand& rng) {
+  f.AmmoTypes = kindSet(kinds, chooseKinds(weights, count, rng));
 }
 
 task::SharedSlot<const Images>& imagesSlot() {
@@ -241,15 +242,27 @@ Firearm NewKnife() {
 }
 
 Firearm NewPistol() {
-  return newRandom(pistolTable);
+  return NewPistol(vorn::alg::Global());
+}
+
+Firearm NewPistol(vorn::alg::Rand& rng) {
+  return newRandom(pistolTable, rng);
 }
 
 Firearm NewRifle() {
-  return newRandom(rifleTable);
+  return NewRifle(vorn::alg::Global());
+}
+
+Firearm NewRifle(vorn::alg::Rand& rng) {
+  return newRandom(rifleTable, rng);
 }
 
 Firearm NewSpray() {
-  return newRandom(sprayTable);
+  return NewSpray(vorn::alg::Global());
+}
+
+Firearm NewSpray(vorn::alg::Rand& rng) {
+  return newRandom(sprayTable, rng);
 }
 
 Firearm NewTreloSpray() {
@@ -266,22 +279,44 @@ Firearm NoFirearm() {
 }
 
 void NewPistolAmmoUsage(Firearm& f, std::int64_t count) {
-  newAmmoUsage(f, ammoTypes, pistolAmmoTypeWeights, count);
+  NewPistolAmmoUsage(f, count, vorn::alg::Global());
+}
+
+void NewPistolAmmoUsage(Firearm& f, std::int64_t count, vorn::alg::Rand& rng) {
+  newAmmoUsage(f, ammoTypes, pistolAmmoTypeWeights, count, rng);
 }
 
 void NewRifleAmmoUsage(Firearm& f, std::int64_t count) {
-  newAmmoUsage(f, ammoTypes, rifleAmmoTypeWeights, count);
+  NewRifleAmmoUsage(f, count, vorn::alg::Global());
+}
+
+void NewRifleAmmoUsage(Firearm& f, std::int64_t count, vorn::alg::Rand& rng) {
+  newAmmoUsage(f, ammoTypes, rifleAmmoTypeWeights, count, rng);
 }
 
 void NewSprayAmmoUsage(Firearm& f, std::int64_t count) {
-  newAmmoUsage(f, sprayTypes, sprayAmmoTypeWeights, count);
+  NewSprayAmmoUsage(f, count, vorn::alg::Global());
+}
+
+void NewSprayAmmoUsage(Firearm& f, std::int64_t count, vorn::alg::Rand& rng) {
+  newAmmoUsage(f, sprayTypes, sprayAmmoTypeWeights, count, rng);
 }
 
 double QualityScore(const Firearm& f) {
-  const double kinds = f.AmmoTypes ? static_cast<double>(f.AmmoTypes->Len()) : 0;
-  return 12 * static_cast<double>(f.Damage.Load()) - 0.1 * static_cast<double>(f.Spread.Load()) -
-         0.1 * static_cast<double>(f.Delay.Load()) - 0.1 * static_cast<double>(f.AmmoPerShot) +
-         0.1 * static_cast<double>(f.Range) + kinds;
+  return QualityScore(QualityStats{
+      .Damage = f.Damage.Load(),
+      .Spread = f.Spread.Load(),
+      .Delay = f.Delay.Load(),
+      .AmmoPerShot = f.AmmoPerShot,
+      .Range = f.Range,
+      .Kinds = f.AmmoTypes ? static_cast<std::int64_t>(f.AmmoTypes->Len()) : 0,
+  });
+}
+
+double QualityScore(const QualityStats& s) {
+  return 12 * static_cast<double>(s.Damage) - 0.1 * static_cast<double>(s.Spread) -
+         0.1 * static_cast<double>(s.Delay) - 0.1 * static_cast<double>(s.AmmoPerShot) +
+         0.1 * static_cast<double>(s.Range) + static_cast<double>(s.Kinds);
 }
 
 double Quality(const Firearm& f) {
@@ -302,7 +337,10 @@ std::shared_ptr<effects::Pickup> NewPickup(double x, double y, const Firearm& f)
 }
 
 std::pair<std::int64_t, std::string> RandomType() {
-  const double u = vorn::alg::Uniform();
+  return RandomTypeOf(vorn::alg::Uniform());
+}
+
+std::pair<std::int64_t, std::string> RandomTypeOf(double u) {
   if (u < 0.35) return {NormalAmmoBonus, "16x16/normal_pickup.png"};
   if (u < 0.6) return {PierceAmmoBonus, "16x16/pierce_pickup.png"};
   if (u < 0.7) return {SmokeAmmoBonus, "16x16/smoke_pickup.png"};

@@ -21,6 +21,7 @@
 #include "trelo/effects/pickup.h"
 #include "trelo/tools/firearms/firearm.h"
 #include "trelo/tools/firearms/upgrade.h"
+#include "vorn/alg/random.h"
 #include "vorn/render/sprite.h"
 
 namespace trelo::tools::firearms {
@@ -62,24 +63,46 @@ extern const std::array<double, 5> sprayAmmoTypeWeights;
 
 // The knife: fixed stats, no draw, no shared parts.
 Firearm NewKnife();
+// Random firearms drawn from the process-wide generator, or from rng (level
+// generation hands in its own).
 Firearm NewPistol();
 Firearm NewRifle();
 Firearm NewSpray();
+Firearm NewPistol(vorn::alg::Rand& rng);
+Firearm NewRifle(vorn::alg::Rand& rng);
+Firearm NewSpray(vorn::alg::Rand& rng);
 // A sprayer (every draw made) that accepts and loads only the trelo kind.
 Firearm NewTreloSpray();
 // The empty firearm: nil, every stat 0, no shared parts, an empty icon.
 Firearm NoFirearm();
 
 // Replace f's accepted kinds by count kinds drawn by weight (bullet kinds
-// for the first two, spray kinds for the third); the loaded kind stays. A
-// count of 0, below 0 or above 5 leaves f accepting nothing.
+// for the first two, spray kinds for the third) from the process-wide
+// generator, or from rng; the loaded kind stays. A count of 0, below 0 or
+// above 5 leaves f accepting nothing.
 void NewPistolAmmoUsage(Firearm& f, std::int64_t count);
 void NewRifleAmmoUsage(Firearm& f, std::int64_t count);
 void NewSprayAmmoUsage(Firearm& f, std::int64_t count);
+void NewPistolAmmoUsage(Firearm& f, std::int64_t count, vorn::alg::Rand& rng);
+void NewRifleAmmoUsage(Firearm& f, std::int64_t count, vorn::alg::Rand& rng);
+void NewSprayAmmoUsage(Firearm& f, std::int64_t count, vorn::alg::Rand& rng);
+
+// The stats that a firearm's quality reads.
+struct QualityStats {
+  std::int64_t Damage = 0;
+  std::int64_t Spread = 0;
+  std::int64_t Delay = 0;
+  std::int64_t AmmoPerShot = 0;
+  std::int64_t Range = 0;
+  // The number of accepted kinds.
+  std::int64_t Kinds = 0;
+};
 
 // 12 Damage - 0.1 Spread - 0.1 Delay - 0.1 AmmoPerShot + 0.1 Range + the
 // number of accepted kinds.
 double QualityScore(const Firearm& f);
+// The same score from the stats alone: no firearm, no allocation.
+double QualityScore(const QualityStats& s);
 // QualityScore over 98 for a rifle, 197 for a pistol, 84 otherwise, held to
 // 0..1: the shine of the firearm's pickup.
 double Quality(const Firearm& f);
@@ -90,6 +113,9 @@ std::shared_ptr<effects::Pickup> NewPickup(double x, double y, const Firearm& f)
 
 // A random ammunition pickup kind: its bonus code and image path.
 std::pair<std::int64_t, std::string> RandomType();
+// The kind RandomType gives for the draw u in [0, 1): normal below 0.35,
+// pierce below 0.6, smoke below 0.7, extinguisher below 0.8, else fire.
+std::pair<std::int64_t, std::string> RandomTypeOf(double u);
 
 // The images of the inventory panels, loaded by the first InitFirearms.
 // Index i of each ammunition row belongs to index i of its kind list.

@@ -153,6 +153,32 @@ TEST_F(KindsTest, TheSameSeedGivesTheSameFirearms) {
   EXPECT_EQ(roll(), roll());
 }
 
+TEST_F(KindsTest, AGeneratorOfItsOwnGivesTheSameFirearmsWhateverTheGlobalOne) {
+  const auto roll = [](std::int64_t globalSeed) {
+    vorn::alg::Seed(globalSeed);
+    vorn::alg::Rand rng(5);
+    std::vector<std::vector<std::int64_t>> out;
+    for (int i = 0; i < 30; ++i) {
+      for (Firearm f : {NewPistol(rng), NewRifle(rng), NewSpray(rng)}) {
+        std::vector<std::int64_t> v = {f.Damage, f.Delay,       f.Spread,
+                                       f.Range,  f.AmmoPerShot, f.AmmoType};
+        NewPistolAmmoUsage(f, 2, rng);
+        for (auto l : f.AmmoTypes->Labels()) v.push_back(l);
+        NewRifleAmmoUsage(f, 3, rng);
+        for (auto l : f.AmmoTypes->Labels()) v.push_back(l);
+        NewSprayAmmoUsage(f, 4, rng);
+        for (auto l : f.AmmoTypes->Labels()) v.push_back(l);
+        out.push_back(v);
+      }
+    }
+    return std::pair{out, vorn::alg::Global().Next()};
+  };
+  const auto [first, globalAfter] = roll(1);
+  EXPECT_EQ(first, roll(2).first);
+  vorn::alg::Seed(1);
+  EXPECT_EQ(globalAfter, vorn::alg::Global().Next());  // not one global draw
+}
+
 TEST_F(KindsTest, TheTemplates) {
   const Firearm knife = NewKnife();
   EXPECT_EQ(knife.Name, "Knife");
@@ -272,6 +298,15 @@ TEST_F(KindsTest, Quality) {
     EXPECT_NEAR(Quality(k.f), k.quality, 1e-9);
   }
   EXPECT_EQ(Quality(cases[0].f), 1);
+}
+
+TEST_F(KindsTest, QualityScoreFromStatsAlone) {
+  for (const auto& k : kindCases) {
+    const Firearm f = k.make();
+    EXPECT_EQ(QualityScore(f),
+              QualityScore(QualityStats{f.Damage, f.Spread, f.Delay, f.AmmoPerShot, f.Range,
+                                        static_cast<std::int64_t>(f.AmmoTypes->Len())}));
+  }
 }
 
 TEST_F(KindsTest, AFirearmPickupCarriesACopy) {
