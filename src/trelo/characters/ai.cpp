@@ -53,6 +53,11 @@ bool waitCountdown(AI& ai) {
   return false;
 }
 
+bool onLevel(Point p, const Weights& w) {
+  return p.X >= 0 && p.Y >= 0 && p.X < static_cast<std::int64_t>(w.size()) &&
+         p.Y < static_cast<std::int64_t>(w[static_cast<std::size_t>(p.X)].size());
+}
+
 Enemy* enemyOf(const std::shared_ptr<vorn::event::Entity>& e) {
   return dynamic_cast<Enemy*>(e.get());
 }
@@ -209,8 +214,17 @@ void NewAStar(AI& ai) {
       }
     }
   }
-  ai.NextPath =
-      ai.LevelWeights ? path::AStar(self, target, *ai.LevelWeights) : std::vector<Point>{};
+  ai.NextPath = {};
+  if (ai.LevelWeights) {
+    // Weights never bar a cell, so only a target off the level (a search
+    // point heard beyond its edge) can fail: say so without searching the
+    // whole level first.
+    if (onLevel(target, *ai.LevelWeights)) {
+      ai.NextPath = path::AStar(self, target, *ai.LevelWeights);
+    } else {
+      vorn::dlog::Error("No path!");
+    }
+  }
   if (ai.Path.empty()) {
     ai.Path = std::move(ai.NextPath);
     ai.NextPath = {};

@@ -369,6 +369,15 @@ TEST_F(AITest, NewAStarWithoutARouteTargetsItsOwnTile) {
   e->Path.clear();
   NewAStar(*e);
   EXPECT_EQ(e->Path.front(), (Point{6, 4}));
+  // A search point off the level gives no path.
+  for (const auto& [x, y] :
+       {std::pair{200.0, 70.0}, std::pair{50.0, 192.0}, std::pair{-20.0, 8.0}}) {
+    e->PlayerX = x;
+    e->PlayerY = y;
+    e->Path.clear();
+    NewAStar(*e);
+    EXPECT_TRUE(e->Path.empty()) << x << "," << y;
+  }
 }
 
 TEST_F(AITest, NextPathWaitsForTheEndOfTheFrame) {
