@@ -9,7 +9,9 @@
 // routes, request paths at route ends and are blocked by walls now and then.
 //
 // BM_NewAStarFailing: a path request of an alert enemy on a 200 by 200 level
-// whose search point lies off the level, so the search finds nothing.
+// whose search point lies off the level: no path exists, and the request
+// gives up without searching the level (a whole-level search here takes
+// about 2.4 ms in a release build).
 #include <benchmark/benchmark.h>
 
 #include <memory>
