@@ -11,6 +11,7 @@
 #include "trelo/effects/supply.h"
 #include "trelo/stat/stat.h"
 #include "trelo/structure/structure.h"
+#include "trelo/tools/firearms/kinds.h"
 #include "trelo/ui/ui.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
@@ -61,6 +62,13 @@ Spawner SpawnPickup(const std::string& image, std::int64_t bonus) {
     if (!sprite) return;
     effects::NewPickup(px(x, TileWidthf64), px(y, TileHeightf64), bonus, effects::NoGlitter,
                        std::move(sprite));
+  };
+}
+
+Spawner SpawnAmmoPickup() {
+  return [](std::int64_t x, std::int64_t y) {
+    const auto [bonus, image] = tools::firearms::RandomType();
+    SpawnPickup(image, bonus)(x, y);
   };
 }
 
@@ -120,6 +128,7 @@ const std::map<ID, Spawner>& Functions() {
       {DistillerTileID, TwoWidthSolid},
       {BossScreenTileID, SpawnScreen()},
       {HealthPickupTileID, SpawnPickup("16x16/health_pickup.png", healthPickupBonus)},
+      {AmmoPickupTileID, SpawnAmmoPickup()},
       {SupplyTileID, SpawnSupply()},
   };
   return functions;

@@ -37,6 +37,9 @@ Spawner SpawnDestructible(const std::string& image, double mass, double friction
 Spawner SpawnSupply();
 // A pickup of the image's sprite carrying the bonus code, without glitter.
 Spawner SpawnPickup(const std::string& image, std::int64_t bonus);
+// A pickup of a random ammunition kind: RandomType draws its bonus code and
+// image from the process-wide generator at every spawn.
+Spawner SpawnAmmoPickup();
 // The boss screen: a grey panel four tiles by two (less 8 pixels) with the
 // current value of Terminals on it, read anew at every draw.
 Spawner SpawnScreen();

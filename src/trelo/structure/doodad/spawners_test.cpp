@@ -21,6 +21,8 @@
 #include "trelo/effects/reactions.h"
 #include "trelo/effects/supply.h"
 #include "trelo/structure/path/nodes.h"
+#include "trelo/tools/firearms/kinds.h"
+#include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
 #include "vorn/entities/entities.h"
 #include "vorn/event/bus.h"
@@ -29,6 +31,7 @@
 #include "vorn/render/font.h"
 #include "vorn/render/loader.h"
 #include "vorn/render/primitives.h"
+#include "vorn/render/sprite.h"
 #include "vorn/render/text.h"
 
 namespace trelo::structure::doodad {
@@ -109,10 +112,10 @@ TEST_F(Spawners, OnlyTheTilesWithSpawnersHaveThem) {
     tiles.insert(tile);
     EXPECT_TRUE(f) << tile;
   }
-  // The flag and fake parts never spawn anything; the terminal, encoder and
-  // ammunition spawners are not in this table yet.
-  EXPECT_EQ(tiles, (std::set<ID>{DistillerTileID, BossScreenTileID, HealthPickupTileID, CrateTileID,
-                                 Crate2TileID, SupplyTileID}));
+  // The flag and fake parts never spawn anything; the terminal and encoder
+  // spawners are not in this table yet.
+  EXPECT_EQ(tiles, (std::set<ID>{DistillerTileID, BossScreenTileID, HealthPickupTileID,
+                                 AmmoPickupTileID, CrateTileID, Crate2TileID, SupplyTileID}));
   EXPECT_FALSE(Functions().contains(FlagTileID));
   EXPECT_FALSE(Functions().contains(CrateTileID + FakePartTileIDOffset));
 }
@@ -169,6 +172,38 @@ TEST_F(Spawners, AHealthPickupWithoutGlitter) {
   EXPECT_EQ(pickup->Effect(), nullptr);
   EXPECT_EQ(pickup->X(), 16);
   EXPECT_EQ(pickup->Y(), 32);
+}
+
+// Each ammunition pickup takes its kind from one draw of the process-wide
+// generator, in spawn order, and wears that kind's image.
+TEST_F(Spawners, AmmunitionPickupsOfRandomKinds) {
+  const std::vector<std::string> images = {"16x16/normal_pickup.png", "16x16/pierce_pickup.png",
+                                           "16x16/smoke_pickup.png", "16x16/extinguish_pickup.png",
+                                           "16x16/fire_pickup.png"};
+  for (const auto& image : images) cacheImage(image);
+  constexpr std::int64_t n = 40;
+  vorn::alg::Seed(11);
+  std::vector<std::pair<std::int64_t, std::string>> want;
+  for (std::int64_t i = 0; i < n; ++i) want.push_back(tools::firearms::RandomType());
+
+  vorn::alg::Seed(11);
+  for (std::int64_t i = 0; i < n; ++i) Functions().at(AmmoPickupTileID)(i % 8, 2 + i / 8);
+  std::set<std::int64_t> kinds;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const auto space = at(i % 8, 2 + i / 8, class_::PickupLabel);
+    ASSERT_NE(space, nullptr) << i;
+    auto pickup = std::dynamic_pointer_cast<effects::Pickup>(space->GetCID().E());
+    ASSERT_NE(pickup, nullptr) << i;
+    EXPECT_EQ(pickup->Bonus, want[i].first) << i;
+    EXPECT_EQ(pickup->Effect(), nullptr) << i;
+    EXPECT_EQ(pickup->X(), 16.0 * static_cast<double>(i % 8)) << i;
+    EXPECT_EQ(pickup->Y(), 16.0 * static_cast<double>(2 + i / 8)) << i;
+    const auto sprite = std::dynamic_pointer_cast<vorn::render::Sprite>(pickup->R);
+    ASSERT_NE(sprite, nullptr) << i;
+    EXPECT_EQ(sprite->GetRGBA(), vorn::render::LoadSprite(want[i].second)->GetRGBA()) << i;
+    kinds.insert(pickup->Bonus);
+  }
+  EXPECT_EQ(kinds.size(), images.size());
 }
 
 TEST_F(Spawners, ASupplyStationOnlyWithItsSheet) {
