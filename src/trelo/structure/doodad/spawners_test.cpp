@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "task/chan.h"
+#include "task/select.h"
 #include "task/spawn.h"
 #include "testing/poll.h"
 #include "trelo/class/fonts.h"
@@ -33,6 +35,7 @@
 #include "vorn/render/primitives.h"
 #include "vorn/render/sprite.h"
 #include "vorn/render/text.h"
+#include "vorn/timing/timing.h"
 
 namespace trelo::structure::doodad {
 namespace {
@@ -94,6 +97,7 @@ class Spawners : public testing::Test {
     world = std::make_shared<recordingLevel>();
     vorn::render::SetDrawStack({vorn::render::NewHeap(false), vorn::render::NewHeap(false), world});
     path::ClearSupply();
+    triggerChan.store(nullptr);
   }
   void TearDown() override { vorn::collision::DefTree()->Clear(); }
 
@@ -326,6 +330,104 @@ TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
   vorn::event::Trigger("TerminalDown");
   EXPECT_TRUE(Eventually([&] { return down.load() >= 4; }));
   EXPECT_EQ(down.load(), 4);
+}
+
+// Reports of special doodads, as the level scene sees them on its channel.
+class Reports : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Eventually([] { return PendingReports() == 0; }));
+    ch = std::make_shared<task::Chan<Info>>();
+    triggerChan.store(ch);
+  }
+  void TearDown() override {
+    ch->Close();
+    triggerChan.store(nullptr);
+    EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  }
+
+  // The next report, or none when nothing comes within a generous bound.
+  std::optional<Info> receive() {
+    std::optional<Info> got;
+    task::Select()
+        .Recv<Info>(*ch, [&](std::optional<Info> r) { got = std::move(r); })
+        .Timeout(std::chrono::seconds(30))
+        .Wait();
+    return got;
+  }
+
+  std::shared_ptr<task::Chan<Info>> ch;
+};
+
+TEST_F(Reports, AReceiverTakesEveryReportOnce) {
+  // The level scene starts receiving only after the level is built: the
+  // reports wait for it, and arrive in any order.
+  const std::multiset<ID> made = {BossTerminalTileID, BossTerminalTileID, GreenEncoderTileID,
+                                  PurpleEncoderTileID};
+  for (const ID id : made) Report({nullptr, id});
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == made.size(); }));
+  std::multiset<ID> got;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const auto r = receive();
+    ASSERT_TRUE(r.has_value());
+    got.insert(r->ID);
+  }
+  EXPECT_EQ(got, made);
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  EXPECT_FALSE(ch->TryRecv().has_value());
+}
+
+TEST_F(Reports, AReceiverAlreadyWaitingGetsTheReport) {
+  auto got = std::make_shared<std::atomic<ID>>(0);
+  task::Spawn([ch = ch, got] {
+    if (const auto r = ch->Recv()) got->store(r->ID);
+  });
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingReceivers() == 1; }));
+  Report({nullptr, YellowEncoderTileID});
+  EXPECT_TRUE(Eventually([&] { return got->load() == YellowEncoderTileID; }));
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+}
+
+// Outside boss levels nobody receives: at the scene's end the clear signal
+// ends every waiting report, and none is left for the next scene's receiver.
+TEST_F(Reports, AReportNobodyTakesEndsWithItsScene) {
+  for (const ID id : {GreenEncoderTileID, BlueEncoderTileID, BossTerminalTileID}) {
+    Report({nullptr, id});
+  }
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == 3; }));
+  EXPECT_EQ(PendingReports(), 3);
+  vorn::timing::ClearDelayCh.Broadcast();  // the scene loop's end of scene
+  EXPECT_TRUE(Eventually([&] { return PendingReports() == 0; }));
+  EXPECT_EQ(ch->WaitingSenders(), 0u);
+  EXPECT_FALSE(ch->TryRecv().has_value());
+}
+
+// The scene may end before a report's task has begun to wait (the signal
+// reaches only tasks waiting at that moment): such a report ends too.
+TEST_F(Reports, AReportWhoseSceneEndsAtOnceEndsToo) {
+  for (int round = 0; round < 20; ++round) {
+    Report({nullptr, BlueEncoderTileID});
+    vorn::timing::ClearDelayCh.Broadcast();
+    ASSERT_TRUE(Eventually([] { return PendingReports() == 0; })) << round;
+    EXPECT_EQ(ch->WaitingSenders(), 0u) << round;
+  }
+  EXPECT_FALSE(ch->TryRecv().has_value());
+}
+
+TEST_F(Reports, ClosingTheChannelEndsWaitingReportsAndLaterOnes) {
+  Report({nullptr, BossTerminalTileID});
+  Report({nullptr, GreenEncoderTileID});
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == 2; }));
+  ch->Close();
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  Report({nullptr, BossTerminalTileID});
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+}
+
+TEST_F(Reports, WithoutAChannelAReportIsDroppedAtOnce) {
+  triggerChan.store(nullptr);
+  Report({nullptr, BossTerminalTileID});
+  EXPECT_EQ(PendingReports(), 0);
 }
 
 }  // namespace
