@@ -1,8 +1,11 @@
 #include "trelo/structure/doodad/spawners.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
+#include "task/select.h"
+#include "task/spawn.h"
 #include "trelo/class/fonts.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/destructible.h"
@@ -11,6 +14,7 @@
 #include "trelo/effects/supply.h"
 #include "trelo/stat/stat.h"
 #include "trelo/structure/structure.h"
+#include "trelo/tools/firearms/kinds.h"
 #include "trelo/ui/ui.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
@@ -21,6 +25,7 @@
 #include "vorn/render/loader.h"
 #include "vorn/render/primitives.h"
 #include "vorn/render/text.h"
+#include "vorn/timing/timing.h"
 
 namespace trelo::structure::doodad {
 
@@ -33,9 +38,42 @@ double px(std::int64_t cell, double size) {
   return static_cast<double>(cell) * size;
 }
 
+// The clear signal reaches only the tasks waiting when it comes: a report
+// whose task starts waiting just after its scene ended would miss it, so a
+// waiting report also looks at the signal's count this often.
+constexpr auto sceneEndRecheck = std::chrono::milliseconds(100);
+
+std::atomic<std::int64_t> pendingReports{0};
+
 }  // namespace
 
 std::atomic<std::int64_t> Terminals{4};
+
+task::SharedSlot<task::Chan<Info>> triggerChan;
+
+void Report(Info info) {
+  auto ch = triggerChan.load();
+  if (!ch) return;
+  auto& sceneEnd = vorn::timing::ClearDelayCh;
+  // Taken on the spawner's task, inside the scene the report belongs to.
+  const std::uint64_t scene = sceneEnd.Epoch();
+  pendingReports.fetch_add(1);
+  task::Spawn([ch = std::move(ch), info = std::move(info), scene, &sceneEnd] {
+    bool waiting = true;
+    while (waiting && sceneEnd.Epoch() == scene) {
+      task::Select()
+          .Send<Info>(*ch, info, [&](bool) { waiting = false; })  // taken, or closed
+          .Clear(sceneEnd, [&] { waiting = false; })
+          .Timeout(sceneEndRecheck)
+          .Wait();
+    }
+    pendingReports.fetch_sub(1);
+  });
+}
+
+std::int64_t PendingReports() {
+  return pendingReports.load();
+}
 
 Spawner SpawnDestructible(const std::string& image, double mass, double friction,
                           vorn::collision::Label label, std::function<void(double, double)> destroy,
@@ -61,6 +99,13 @@ Spawner SpawnPickup(const std::string& image, std::int64_t bonus) {
     if (!sprite) return;
     effects::NewPickup(px(x, TileWidthf64), px(y, TileHeightf64), bonus, effects::NoGlitter,
                        std::move(sprite));
+  };
+}
+
+Spawner SpawnAmmoPickup() {
+  return [](std::int64_t x, std::int64_t y) {
+    const auto [bonus, image] = tools::firearms::RandomType();
+    SpawnPickup(image, bonus)(x, y);
   };
 }
 
@@ -120,6 +165,7 @@ const std::map<ID, Spawner>& Functions() {
       {DistillerTileID, TwoWidthSolid},
       {BossScreenTileID, SpawnScreen()},
       {HealthPickupTileID, SpawnPickup("16x16/health_pickup.png", healthPickupBonus)},
+      {AmmoPickupTileID, SpawnAmmoPickup()},
       {SupplyTileID, SpawnSupply()},
   };
   return functions;

@@ -6,6 +6,12 @@
 //
 // Spawned objects belong to the running scene (entities, collision spaces,
 // renderables) and vanish with it. Spawners run on the level builder's task.
+//
+// Terminals and encoders are reported to the level scene on triggerChan, which
+// the game installs once:
+//
+//   doodad::triggerChan.store(levelTriggers);   // before the first level
+//   doodad::Report({sd, BossTerminalTileID});   // a spawner, on the builder's task
 #pragma once
 
 #include <any>
@@ -15,6 +21,9 @@
 #include <map>
 #include <string>
 
+#include "task/chan.h"
+#include "task/shared_slot.h"
+#include "trelo/structure/doodad/doodad.h"
 #include "trelo/structure/tileids.h"
 #include "vorn/collision/space.h"
 #include "vorn/event/cid.h"
@@ -28,6 +37,22 @@ using Spawner = std::function<void(std::int64_t x, std::int64_t y)>;
 // level scene, shown by the boss screen.
 extern std::atomic<std::int64_t> Terminals;
 
+// The channel of special doodad reports, without a buffer. The level scene
+// installs its own here once, before the first level is built; until then
+// reports are dropped.
+extern task::SharedSlot<task::Chan<Info>> triggerChan;
+
+// Hands a spawned terminal's or encoder's report to whoever receives on
+// triggerChan, from a task of its own, and returns at once. The report waits
+// for a receiver, the end of the scene it was made in (the engine's clear
+// signal) or the channel's close, whichever comes first: outside boss levels
+// nobody receives, and such a report ends with its scene instead of being
+// taken by a later one. Without a channel the report is dropped at once.
+void Report(Info info);
+// Reports whose task has not ended yet: made, and neither received nor
+// dropped.
+std::int64_t PendingReports();
+
 // A destructible of the image's sprite (nothing when it cannot be loaded)
 // with that mass, friction, label, destroy callback and hit count.
 Spawner SpawnDestructible(const std::string& image, double mass, double friction,
@@ -37,6 +62,9 @@ Spawner SpawnDestructible(const std::string& image, double mass, double friction
 Spawner SpawnSupply();
 // A pickup of the image's sprite carrying the bonus code, without glitter.
 Spawner SpawnPickup(const std::string& image, std::int64_t bonus);
+// A pickup of a random ammunition kind: RandomType draws its bonus code and
+// image from the process-wide generator at every spawn.
+Spawner SpawnAmmoPickup();
 // The boss screen: a grey panel four tiles by two (less 8 pixels) with the
 // current value of Terminals on it, read anew at every draw.
 Spawner SpawnScreen();

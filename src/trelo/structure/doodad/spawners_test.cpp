@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "task/chan.h"
+#include "task/select.h"
 #include "task/spawn.h"
 #include "testing/poll.h"
 #include "trelo/class/fonts.h"
@@ -21,6 +23,8 @@
 #include "trelo/effects/reactions.h"
 #include "trelo/effects/supply.h"
 #include "trelo/structure/path/nodes.h"
+#include "trelo/tools/firearms/kinds.h"
+#include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
 #include "vorn/entities/entities.h"
 #include "vorn/event/bus.h"
@@ -29,7 +33,9 @@
 #include "vorn/render/font.h"
 #include "vorn/render/loader.h"
 #include "vorn/render/primitives.h"
+#include "vorn/render/sprite.h"
 #include "vorn/render/text.h"
+#include "vorn/timing/timing.h"
 
 namespace trelo::structure::doodad {
 namespace {
@@ -91,6 +97,7 @@ class Spawners : public testing::Test {
     world = std::make_shared<recordingLevel>();
     vorn::render::SetDrawStack({vorn::render::NewHeap(false), vorn::render::NewHeap(false), world});
     path::ClearSupply();
+    triggerChan.store(nullptr);
   }
   void TearDown() override { vorn::collision::DefTree()->Clear(); }
 
@@ -109,10 +116,10 @@ TEST_F(Spawners, OnlyTheTilesWithSpawnersHaveThem) {
     tiles.insert(tile);
     EXPECT_TRUE(f) << tile;
   }
-  // The flag and fake parts never spawn anything; the terminal, encoder and
-  // ammunition spawners are not in this table yet.
-  EXPECT_EQ(tiles, (std::set<ID>{DistillerTileID, BossScreenTileID, HealthPickupTileID, CrateTileID,
-                                 Crate2TileID, SupplyTileID}));
+  // The flag and fake parts never spawn anything; the terminal and encoder
+  // spawners are not in this table yet.
+  EXPECT_EQ(tiles, (std::set<ID>{DistillerTileID, BossScreenTileID, HealthPickupTileID,
+                                 AmmoPickupTileID, CrateTileID, Crate2TileID, SupplyTileID}));
   EXPECT_FALSE(Functions().contains(FlagTileID));
   EXPECT_FALSE(Functions().contains(CrateTileID + FakePartTileIDOffset));
 }
@@ -169,6 +176,38 @@ TEST_F(Spawners, AHealthPickupWithoutGlitter) {
   EXPECT_EQ(pickup->Effect(), nullptr);
   EXPECT_EQ(pickup->X(), 16);
   EXPECT_EQ(pickup->Y(), 32);
+}
+
+// Each ammunition pickup takes its kind from one draw of the process-wide
+// generator, in spawn order, and wears that kind's image.
+TEST_F(Spawners, AmmunitionPickupsOfRandomKinds) {
+  const std::vector<std::string> images = {"16x16/normal_pickup.png", "16x16/pierce_pickup.png",
+                                           "16x16/smoke_pickup.png", "16x16/extinguish_pickup.png",
+                                           "16x16/fire_pickup.png"};
+  for (const auto& image : images) cacheImage(image);
+  constexpr std::int64_t n = 40;
+  vorn::alg::Seed(11);
+  std::vector<std::pair<std::int64_t, std::string>> want;
+  for (std::int64_t i = 0; i < n; ++i) want.push_back(tools::firearms::RandomType());
+
+  vorn::alg::Seed(11);
+  for (std::int64_t i = 0; i < n; ++i) Functions().at(AmmoPickupTileID)(i % 8, 2 + i / 8);
+  std::set<std::int64_t> kinds;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const auto space = at(i % 8, 2 + i / 8, class_::PickupLabel);
+    ASSERT_NE(space, nullptr) << i;
+    auto pickup = std::dynamic_pointer_cast<effects::Pickup>(space->GetCID().E());
+    ASSERT_NE(pickup, nullptr) << i;
+    EXPECT_EQ(pickup->Bonus, want[i].first) << i;
+    EXPECT_EQ(pickup->Effect(), nullptr) << i;
+    EXPECT_EQ(pickup->X(), 16.0 * static_cast<double>(i % 8)) << i;
+    EXPECT_EQ(pickup->Y(), 16.0 * static_cast<double>(2 + i / 8)) << i;
+    const auto sprite = std::dynamic_pointer_cast<vorn::render::Sprite>(pickup->R);
+    ASSERT_NE(sprite, nullptr) << i;
+    EXPECT_EQ(sprite->GetRGBA(), vorn::render::LoadSprite(want[i].second)->GetRGBA()) << i;
+    kinds.insert(pickup->Bonus);
+  }
+  EXPECT_EQ(kinds.size(), images.size());
 }
 
 TEST_F(Spawners, ASupplyStationOnlyWithItsSheet) {
@@ -291,6 +330,104 @@ TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
   vorn::event::Trigger("TerminalDown");
   EXPECT_TRUE(Eventually([&] { return down.load() >= 4; }));
   EXPECT_EQ(down.load(), 4);
+}
+
+// Reports of special doodads, as the level scene sees them on its channel.
+class Reports : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Eventually([] { return PendingReports() == 0; }));
+    ch = std::make_shared<task::Chan<Info>>();
+    triggerChan.store(ch);
+  }
+  void TearDown() override {
+    ch->Close();
+    triggerChan.store(nullptr);
+    EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  }
+
+  // The next report, or none when nothing comes within a generous bound.
+  std::optional<Info> receive() {
+    std::optional<Info> got;
+    task::Select()
+        .Recv<Info>(*ch, [&](std::optional<Info> r) { got = std::move(r); })
+        .Timeout(std::chrono::seconds(30))
+        .Wait();
+    return got;
+  }
+
+  std::shared_ptr<task::Chan<Info>> ch;
+};
+
+TEST_F(Reports, AReceiverTakesEveryReportOnce) {
+  // The level scene starts receiving only after the level is built: the
+  // reports wait for it, and arrive in any order.
+  const std::multiset<ID> made = {BossTerminalTileID, BossTerminalTileID, GreenEncoderTileID,
+                                  PurpleEncoderTileID};
+  for (const ID id : made) Report({nullptr, id});
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == made.size(); }));
+  std::multiset<ID> got;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const auto r = receive();
+    ASSERT_TRUE(r.has_value());
+    got.insert(r->ID);
+  }
+  EXPECT_EQ(got, made);
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  EXPECT_FALSE(ch->TryRecv().has_value());
+}
+
+TEST_F(Reports, AReceiverAlreadyWaitingGetsTheReport) {
+  auto got = std::make_shared<std::atomic<ID>>(0);
+  task::Spawn([ch = ch, got] {
+    if (const auto r = ch->Recv()) got->store(r->ID);
+  });
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingReceivers() == 1; }));
+  Report({nullptr, YellowEncoderTileID});
+  EXPECT_TRUE(Eventually([&] { return got->load() == YellowEncoderTileID; }));
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+}
+
+// Outside boss levels nobody receives: at the scene's end the clear signal
+// ends every waiting report, and none is left for the next scene's receiver.
+TEST_F(Reports, AReportNobodyTakesEndsWithItsScene) {
+  for (const ID id : {GreenEncoderTileID, BlueEncoderTileID, BossTerminalTileID}) {
+    Report({nullptr, id});
+  }
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == 3; }));
+  EXPECT_EQ(PendingReports(), 3);
+  vorn::timing::ClearDelayCh.Broadcast();  // the scene loop's end of scene
+  EXPECT_TRUE(Eventually([&] { return PendingReports() == 0; }));
+  EXPECT_EQ(ch->WaitingSenders(), 0u);
+  EXPECT_FALSE(ch->TryRecv().has_value());
+}
+
+// The scene may end before a report's task has begun to wait (the signal
+// reaches only tasks waiting at that moment): such a report ends too.
+TEST_F(Reports, AReportWhoseSceneEndsAtOnceEndsToo) {
+  for (int round = 0; round < 20; ++round) {
+    Report({nullptr, BlueEncoderTileID});
+    vorn::timing::ClearDelayCh.Broadcast();
+    ASSERT_TRUE(Eventually([] { return PendingReports() == 0; })) << round;
+    EXPECT_EQ(ch->WaitingSenders(), 0u) << round;
+  }
+  EXPECT_FALSE(ch->TryRecv().has_value());
+}
+
+TEST_F(Reports, ClosingTheChannelEndsWaitingReportsAndLaterOnes) {
+  Report({nullptr, BossTerminalTileID});
+  Report({nullptr, GreenEncoderTileID});
+  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == 2; }));
+  ch->Close();
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  Report({nullptr, BossTerminalTileID});
+  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+}
+
+TEST_F(Reports, WithoutAChannelAReportIsDroppedAtOnce) {
+  triggerChan.store(nullptr);
+  Report({nullptr, BossTerminalTileID});
+  EXPECT_EQ(PendingReports(), 0);
 }
 
 }  // namespace
