@@ -11,9 +11,11 @@
 #include "trelo/effects/destructible.h"
 #include "trelo/effects/pickup.h"
 #include "trelo/effects/recipes.h"
+#include "trelo/effects/special.h"
 #include "trelo/effects/supply.h"
 #include "trelo/stat/stat.h"
 #include "trelo/structure/structure.h"
+#include "trelo/tile/catalogue.h"
 #include "trelo/tools/firearms/kinds.h"
 #include "trelo/ui/ui.h"
 #include "vorn/collision/tree.h"
@@ -84,6 +86,21 @@ Spawner SpawnDestructible(const std::string& image, double mass, double friction
     effects::NewDestructible(px(x, TileWidthf64), px(y, TileHeightf64), hits, std::move(sprite),
                              mass, friction, label, destroy);
   };
+}
+
+Spawner SpawnSpecial(ID tile, vorn::event::Bindable handler, double offx, double offy, double w,
+                     double h) {
+  return [=](std::int64_t x, std::int64_t y) {
+    // Every climate shows the base climate's terminals and encoders.
+    auto sd = effects::NewSpecialDoodad(px(x, TileWidthf64), px(y, TileHeightf64), offx, offy, w, h,
+                                        handler, tile::ParseTileRenderable(BaseClimate, tile));
+    if (sd) Report({std::move(sd), tile});
+  };
+}
+
+Spawner SpawnEncoder(ID tile, vorn::event::Bindable handler) {
+  return [special = SpawnSpecial(tile, std::move(handler), 0, 0, TileWidthf64, TileHeightf64)](
+             std::int64_t x, std::int64_t y) { special(x, y + 1); };
 }
 
 Spawner SpawnSupply() {
@@ -163,9 +180,15 @@ const std::map<ID, Spawner>& Functions() {
       {Crate2TileID,
        SpawnDestructible("16x16/crate2.png", 45, 0.9, class_::CrateLabel, CrateExplode, 5)},
       {DistillerTileID, TwoWidthSolid},
+      {BossTerminalTileID, SpawnSpecial(BossTerminalTileID, TerminalHit, 0, -TileHeightf64,
+                                        2 * TileWidthf64, TileHeightf64)},
       {BossScreenTileID, SpawnScreen()},
       {HealthPickupTileID, SpawnPickup("16x16/health_pickup.png", healthPickupBonus)},
       {AmmoPickupTileID, SpawnAmmoPickup()},
+      {GreenEncoderTileID, SpawnEncoder(GreenEncoderTileID, EncoderFunc(1))},
+      {BlueEncoderTileID, SpawnEncoder(BlueEncoderTileID, EncoderFunc(2))},
+      {YellowEncoderTileID, SpawnEncoder(YellowEncoderTileID, EncoderFunc(3))},
+      {PurpleEncoderTileID, SpawnEncoder(PurpleEncoderTileID, EncoderFunc(4))},
       {SupplyTileID, SpawnSupply()},
   };
   return functions;

@@ -58,6 +58,14 @@ std::int64_t PendingReports();
 Spawner SpawnDestructible(const std::string& image, double mass, double friction,
                           vorn::collision::Label label, std::function<void(double, double)> destroy,
                           std::int64_t hits);
+// A special doodad of the tile at (16x, 16y): the tile's base-climate
+// picture drawn (offx, offy) away, a w by h solid, hits going to handler. It
+// is reported on triggerChan with the tile.
+Spawner SpawnSpecial(ID tile, vorn::event::Bindable handler, double offx, double offy, double w,
+                     double h);
+// An encoder of the tile: a 16 by 16 special doodad one row below the cell,
+// on the wall cell that its wall-hung tile stands above.
+Spawner SpawnEncoder(ID tile, vorn::event::Bindable handler);
 // A supply station.
 Spawner SpawnSupply();
 // A pickup of the image's sprite carrying the bonus code, without glitter.

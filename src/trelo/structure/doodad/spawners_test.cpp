@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "task/chan.h"
@@ -21,8 +22,10 @@
 #include "trelo/effects/destructible.h"
 #include "trelo/effects/pickup.h"
 #include "trelo/effects/reactions.h"
+#include "trelo/effects/special.h"
 #include "trelo/effects/supply.h"
 #include "trelo/structure/path/nodes.h"
+#include "trelo/tile/catalogue.h"
 #include "trelo/tools/firearms/kinds.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
@@ -116,10 +119,11 @@ TEST_F(Spawners, OnlyTheTilesWithSpawnersHaveThem) {
     tiles.insert(tile);
     EXPECT_TRUE(f) << tile;
   }
-  // The flag and fake parts never spawn anything; the terminal and encoder
-  // spawners are not in this table yet.
-  EXPECT_EQ(tiles, (std::set<ID>{DistillerTileID, BossScreenTileID, HealthPickupTileID,
-                                 AmmoPickupTileID, CrateTileID, Crate2TileID, SupplyTileID}));
+  // The flag and fake parts never spawn anything.
+  EXPECT_EQ(tiles, (std::set<ID>{DistillerTileID, BossTerminalTileID, BossScreenTileID,
+                                 HealthPickupTileID, AmmoPickupTileID, CrateTileID, Crate2TileID,
+                                 GreenEncoderTileID, BlueEncoderTileID, YellowEncoderTileID,
+                                 PurpleEncoderTileID, SupplyTileID}));
   EXPECT_FALSE(Functions().contains(FlagTileID));
   EXPECT_FALSE(Functions().contains(CrateTileID + FakePartTileIDOffset));
 }
@@ -330,6 +334,114 @@ TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
   vorn::event::Trigger("TerminalDown");
   EXPECT_TRUE(Eventually([&] { return down.load() >= 4; }));
   EXPECT_EQ(down.load(), 4);
+}
+
+// The catalogue's pictures of terminals and encoders, built once per process.
+void catalogueSpecials() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const auto dir = std::filesystem::temp_directory_path() / "doodad_spawners_specials";
+    for (const auto& [name, w, h] :
+         std::vector<std::tuple<std::string, int, int>>{{"16x8/terminal_screen.png", 16, 16},
+                                                        {"32x32/boss_terminal.png", 32, 32},
+                                                        {"16x16/green_encoder.png", 16, 16},
+                                                        {"16x16/blue_encoder.png", 16, 16},
+                                                        {"16x16/yellow_encoder.png", 16, 16},
+                                                        {"16x16/purple_encoder.png", 16, 16}}) {
+      std::filesystem::create_directories((dir / name).parent_path());
+      std::vector<unsigned char> px(static_cast<std::size_t>(w * h * 4), 150);
+      ASSERT_NE(stbi_write_png((dir / name).string().c_str(), w, h, 4, px.data(), w * 4), 0);
+    }
+    ASSERT_TRUE(vorn::render::BatchLoad(dir.string()).has_value());
+    tile::InitTiles();
+  });
+}
+
+// An encoder hangs on the wall cell below its wall-hung tile, reports itself
+// and sets its keycard at every hit; a terminal stands on its bottom row with
+// its picture a row higher, reports itself and goes down only when armed.
+TEST_F(Spawners, EncodersAndTerminalsInALiveScene) {
+  catalogueSpecials();
+  auto ch = std::make_shared<task::Chan<Info>>();
+  triggerChan.store(ch);
+  std::mutex mu;
+  std::vector<std::int64_t> keycards;
+  std::atomic<int> down{0};
+  vorn::event::GlobalBind(
+      [&](vorn::event::CID, const std::any& payload) {
+        std::lock_guard lock(mu);
+        if (const auto* k = std::any_cast<std::int64_t>(&payload)) keycards.push_back(*k);
+        return vorn::event::ResultKeep;
+      },
+      "PlayerKeycardSet");
+  vorn::event::GlobalBind(
+      [&down](vorn::event::CID, const std::any&) {
+        down.fetch_add(1);
+        return vorn::event::ResultKeep;
+      },
+      "TerminalDown");
+  vorn::event::Settle();
+  const auto receive = [&] {
+    std::optional<Info> got;
+    task::Select()
+        .Recv<Info>(*ch, [&](std::optional<Info> r) { got = std::move(r); })
+        .Timeout(std::chrono::seconds(30))
+        .Wait();
+    return got;
+  };
+
+  const ID encoders[] = {GreenEncoderTileID, BlueEncoderTileID, YellowEncoderTileID,
+                         PurpleEncoderTileID};
+  for (std::int64_t k = 1; k <= 4; ++k) {
+    const ID tile = encoders[k - 1];
+    const std::int64_t x = 2 * k, y = 3;
+    Functions().at(tile)(x, y);
+    const auto r = receive();
+    ASSERT_TRUE(r.has_value()) << tile;
+    EXPECT_EQ(r->ID, tile);
+    ASSERT_NE(r->Sd, nullptr);
+    const auto& space = r->Sd->Space;
+    EXPECT_EQ(space->GetPos(), std::make_pair(16.0 * x, 16.0 * y + 16));
+    EXPECT_EQ(space->GetW(), 16);
+    EXPECT_EQ(space->GetH(), 16);
+    EXPECT_EQ(r->Sd->R->GetX(), 16.0 * x);
+    EXPECT_EQ(r->Sd->R->GetY(), 16.0 * y + 16);
+    vorn::event::Settle();  // the doodad's "onHit" binding takes effect
+    static_cast<vorn::event::CID>(*r->Sd).Trigger("onHit", effects::OnHitPayload{23, 10});
+    EXPECT_TRUE(Eventually([&] {
+      std::lock_guard lock(mu);
+      return keycards.size() == static_cast<std::size_t>(k);
+    }));
+  }
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(keycards, (std::vector<std::int64_t>{1, 2, 3, 4}));
+  }
+
+  Functions().at(BossTerminalTileID)(5, 6);
+  const auto r = receive();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->ID, BossTerminalTileID);
+  ASSERT_NE(r->Sd, nullptr);
+  EXPECT_EQ(r->Sd->Space->GetPos(), std::make_pair(80.0, 96.0));
+  EXPECT_EQ(r->Sd->Space->GetW(), 32);
+  EXPECT_EQ(r->Sd->Space->GetH(), 16);
+  const auto picture = std::dynamic_pointer_cast<vorn::render::Compound>(r->Sd->R);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetY(), 80);
+  EXPECT_EQ(picture->Get(), "inactive");
+  const vorn::event::CID id = *r->Sd;
+  (void)picture->Set("active");  // armed, as the level scene does
+  vorn::event::Settle();
+  id.Trigger("onHit", effects::OnHitPayload{23, 10});
+  EXPECT_TRUE(Eventually([&] { return down.load() == 1; }));
+  (void)picture->Set("inactive");
+  id.Trigger("onHit", effects::OnHitPayload{23, 10});
+  // A stray "TerminalDown" from the unarmed hit would come before this one's.
+  vorn::event::Trigger("TerminalDown");
+  EXPECT_TRUE(Eventually([&] { return down.load() >= 2; }));
+  EXPECT_EQ(down.load(), 2);
+  triggerChan.store(nullptr);
 }
 
 // Reports of special doodads, as the level scene sees them on its channel.
