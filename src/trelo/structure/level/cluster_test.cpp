@@ -38,7 +38,7 @@ std::map<tile::ID, std::int64_t> counts(const TileLevel& lv) {
 // (at most 8 by 8) never takes a kind past its share by more than one patch,
 // the passes stop once a whole pass finds no plain floor, and other tiles
 // are never touched. Over many seeds each kind lands near its share (the
-first kind painted of a pass overshoots most: about 37, 29 and 21).
+// first kind painted of a pass overshoots most: about 37, 29 and 21).
 TEST_F(ClusterTest, KindsReachTheirShares) {
   double sum[4] = {0, 0, 0, 0};
   const int seeds = 40;
