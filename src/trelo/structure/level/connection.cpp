@@ -29,8 +29,7 @@ std::string connectionText(const connection& c) {
   return fmt::format("{{{} {} {} {}}}", c.node1, c.node2, c.distance, c.matchedSize);
 }
 
-exitNode nodeOf(const room::Rect& e, const room::Room& r, std::int64_t cluster,
-                std::int64_t size) {
+exitNode nodeOf(const room::Rect& e, const room::Room& r, std::int64_t cluster, std::int64_t size) {
   const double w = static_cast<double>(e.Max.X - e.Min.X + 1);
   const double h = static_cast<double>(e.Max.Y - e.Min.Y + 1);
   exitNode n;
@@ -58,8 +57,9 @@ ConnectionList rankCandidates(std::size_t i, const std::vector<exitNode>& exitSe
       }
     }
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const connection& a, const connection& b) { return a.distance < b.distance; });
+  std::stable_sort(list.begin(), list.end(), [](const connection& a, const connection& b) {
+    return a.distance < b.distance;
+  });
   return list;
 }
 
@@ -144,9 +144,8 @@ std::vector<exitNode> findConnectionGraph(std::vector<room::Room>& rooms,
       std::erase_if(l, [&](const connection& c) {
         const std::int64_t l1 = clusterCopy[static_cast<std::size_t>(c.node1)];
         const std::int64_t l2 = clusterCopy[static_cast<std::size_t>(c.node2)];
-        const bool drop = c.node1 == best.node1 || c.node1 == best.node2 ||
-                          c.node2 == best.node1 || c.node2 == best.node2 ||
-                          (l1 == c1 && l2 == c2) || (l1 == c2 && l2 == c1);
+        const bool drop = c.node1 == best.node1 || c.node1 == best.node2 || c.node2 == best.node1 ||
+                          c.node2 == best.node2 || (l1 == c1 && l2 == c2) || (l1 == c2 && l2 == c1);
         if (drop) Verb("Removing, len: ", before);
         return drop;
       });

@@ -24,8 +24,12 @@ Room at(std::int64_t x, std::int64_t y, std::vector<Rect> exits) {
   return r;
 }
 
-Rect cell(std::int64_t x, std::int64_t y) { return {{x, y}, {x, y}}; }
-Rect row(std::int64_t x, std::int64_t y, std::int64_t len) { return {{x, y}, {x + len - 1, y}}; }
+Rect cell(std::int64_t x, std::int64_t y) {
+  return {{x, y}, {x, y}};
+}
+Rect row(std::int64_t x, std::int64_t y, std::int64_t len) {
+  return {{x, y}, {x + len - 1, y}};
+}
 
 TEST(ConnectionGraph, TwoRoomsWithOneExitEach) {
   std::vector<Room> rooms = {at(0, 0, {cell(4, 0)}), at(20, 0, {cell(0, 3)})};
@@ -118,7 +122,8 @@ TEST(ConnectionGraph, LeftoversByTheLooserPasses) {
 TEST(ConnectionGraph, RepeatsExactly) {
   std::vector<Room> base;
   for (std::int64_t i = 0; i < 8; ++i) {
-    base.push_back(at(10 * (i % 4), 10 * (i / 4), {cell(0, 0), cell(4, 0), cell(0, 4), cell(4, 4)}));
+    base.push_back(
+        at(10 * (i % 4), 10 * (i / 4), {cell(0, 0), cell(4, 0), cell(0, 4), cell(4, 4)}));
   }
   std::vector<Room> rooms = base;
   const auto first = findConnectionGraph(rooms);

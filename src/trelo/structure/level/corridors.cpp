@@ -29,11 +29,14 @@ std::string exitSetText(const std::vector<exitNode>& exits) {
 
 std::string sizesText(const std::vector<std::int64_t>& sizes) {
   std::string out = "[";
-  for (std::size_t i = 0; i < sizes.size(); ++i) out += (i > 0 ? " " : "") + std::to_string(sizes[i]);
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    out += (i > 0 ? " " : "") + std::to_string(sizes[i]);
   return out + "]";
 }
 
-std::size_t at(std::int64_t v) { return static_cast<std::size_t>(v); }
+std::size_t at(std::int64_t v) {
+  return static_cast<std::size_t>(v);
+}
 
 // The cells within one step of a path, as a flag per cell: what stayClose
 // answers for that path, looked up instead of searched.
@@ -176,10 +179,15 @@ void aStarConnect(const TileLevel& lv, Corridors& corridors, const exitNode& a, 
 Corridors ConnectRooms(const TileLevel& lv, Climate climate, std::vector<room::Room>& rooms) {
   Info("--------- Connecting Rooms ---------");
   const room::Point origin = rooms.empty() ? room::Point{} : rooms[0].Point;
+  // A doodad hung on the wall face of cell (x, y) is stored one row higher,
+  // at (x, y - 1): either cell holding a tile keeps a door off that face.
   const auto wallHung = [&lv, origin](std::int64_t x, std::int64_t y) {
     const std::int64_t lx = origin.X + x;
     const std::int64_t ly = origin.Y + y;
-    return lv.InBounds(lx, ly) && lv[WallHungLayer][at(lx)][at(ly)] != nullptr;
+    for (const std::int64_t cy : {ly, ly - 1}) {
+      if (lv.InBounds(lx, cy) && lv[WallHungLayer][at(lx)][at(cy)] != nullptr) return true;
+    }
+    return false;
   };
   std::vector<exitNode> exits = findConnectionGraph(rooms, wallHung);
   Verb(exitSetText(exits));
@@ -187,7 +195,8 @@ Corridors ConnectRooms(const TileLevel& lv, Climate climate, std::vector<room::R
   Corridors out;
   const auto& ground = lv[GroundLayer];
   out.connectionStage.resize(ground.size());
-  for (std::size_t x = 0; x < ground.size(); ++x) out.connectionStage[x].assign(ground[x].size(), 0);
+  for (std::size_t x = 0; x < ground.size(); ++x)
+    out.connectionStage[x].assign(ground[x].size(), 0);
   out.pathSizes.assign(exits.size() + 1, 0);
 
   std::map<std::int64_t, std::vector<std::int64_t>> pathImportance;

@@ -24,7 +24,7 @@ namespace trelo::structure::level {
 
 // The corridor grid and the width of each corridor number.
 struct Corridors {
-  IntGrid connectionStage;             // [x][y]: 0 none, else the corridor number
+  IntGrid connectionStage;              // [x][y]: 0 none, else the corridor number
   std::vector<std::int64_t> pathSizes;  // by corridor number; entry 0 stays 0
 };
 

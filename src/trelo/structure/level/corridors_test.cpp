@@ -120,7 +120,7 @@ TEST_F(CorridorsTest, BasicWeights) {
       {BaseClimate, 2, 8, 2, 10},      // beside it
       {BaseClimate, 1, 7, 2, 0},       // corridor of the same width
       {BaseClimate, 1, 8, 2, 5},
-      {ForestClimate, 2, 1, 1, 0},     // open ground costs nothing in the forest
+      {ForestClimate, 2, 1, 1, 0},  // open ground costs nothing in the forest
       {ForestClimate, 2, 4, 4, 2000},
       {BossClimate, 2, 1, 1, 5},
   };

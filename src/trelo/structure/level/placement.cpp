@@ -18,7 +18,9 @@
 namespace trelo::structure::level {
 namespace {
 
-std::size_t at(std::int64_t v) { return static_cast<std::size_t>(v); }
+std::size_t at(std::int64_t v) {
+  return static_cast<std::size_t>(v);
+}
 
 std::string descText(const doodad::Desc& d) {
   return fmt::format("{{{} {} {} {} {} {}}}", d.Id, d.Pickup, d.Solid, d.Destructible, d.W, d.H);
@@ -59,8 +61,8 @@ bool eachMaskCell(const doodad::Desc& d, std::int64_t x, std::int64_t y, F&& f) 
 }
 
 bool maskUsable(const TileLevel& lv, const doodad::Desc& d, std::int64_t x, std::int64_t y) {
-  return eachMaskCell(d, x, y,
-                      [&](std::int64_t cx, std::int64_t cy) { return !InvalidCollisionTile(lv, cx, cy); });
+  return eachMaskCell(
+      d, x, y, [&](std::int64_t cx, std::int64_t cy) { return !InvalidCollisionTile(lv, cx, cy); });
 }
 
 }  // namespace
@@ -98,11 +100,10 @@ TileLevel& PlaceDoodads(TileLevel& lv, const doodad::Rect& request, std::int64_t
         // The cell below is read too: a candidate on the last row, like one
         // on row 0, has no wall face to hang on.
         if (Y < 1 || !lv.InBounds(X, Y) || !lv.InBounds(X, Y + 1)) continue;
-        const bool usable = emptyOrNone(lv, GroundLayer, X, Y) &&
-                            tile::IsNil(lv[ObjectLayer][at(X)][at(Y)]) &&
-                            tile::IsNil(lv[WallHungLayer][at(X)][at(Y - 1)]) && walls[at(X)][at(Y)][1] &&
-                            dynamic_cast<const tile::DoorTile*>(lv[ObjectLayer][at(X)][at(Y + 1)].get()) ==
-                                nullptr;
+        const bool usable =
+            emptyOrNone(lv, GroundLayer, X, Y) && tile::IsNil(lv[ObjectLayer][at(X)][at(Y)]) &&
+            tile::IsNil(lv[WallHungLayer][at(X)][at(Y - 1)]) && walls[at(X)][at(Y)][1] &&
+            dynamic_cast<const tile::DoorTile*>(lv[ObjectLayer][at(X)][at(Y + 1)].get()) == nullptr;
         if (usable) weightList[at(x * rh + y)] = 1;
       }
     }

@@ -29,7 +29,8 @@ TileLevel floored(std::int64_t w, std::int64_t h) {
 }
 
 IntGrid grid(std::int64_t w, std::int64_t h, std::int64_t v = 0) {
-  return IntGrid(static_cast<std::size_t>(w), std::vector<std::int64_t>(static_cast<std::size_t>(h), v));
+  return IntGrid(static_cast<std::size_t>(w),
+                 std::vector<std::int64_t>(static_cast<std::size_t>(h), v));
 }
 
 std::map<std::pair<std::int64_t, std::int64_t>, tile::ID> objects(const TileLevel& lv,
@@ -50,14 +51,15 @@ TEST_F(PlacementTest, UsableGrounds) {
     tile::ID ground;
     bool usable;
   };
-  for (const Case c : {Case{6, true}, Case{8, true}, Case{12, true}, Case{9, false},
-                       Case{10, false}, Case{SinkTileID, false}, Case{13, false}, Case{32, false}}) {
+  for (const Case c :
+       {Case{6, true}, Case{8, true}, Case{12, true}, Case{9, false}, Case{10, false},
+        Case{SinkTileID, false}, Case{13, false}, Case{32, false}}) {
     TileLevel lv = newTileLevel(3, 3);
     setGround(lv, 1, 1, c.ground);
     EXPECT_EQ(!InvalidCollisionTile(lv, 1, 1), c.usable) << c.ground;
   }
   TileLevel lv = floored(4, 4);
-  EXPECT_TRUE(InvalidCollisionTile(lv, 0, 0));  // empty ground
+  EXPECT_TRUE(InvalidCollisionTile(lv, 0, 0));              // empty ground
   lv[ObjectLayer][1][1] = std::make_shared<tile::Basic>();  // any tile, even an empty one
   EXPECT_TRUE(InvalidCollisionTile(lv, 1, 1));
   lv[GroundLayer][2][2]->SetPatrolNode(true);
@@ -87,8 +89,9 @@ TEST_F(PlacementTest, StandingSingleCells) {
       EXPECT_EQ(id, CrateTileID);
       EXPECT_FALSE(cell.first == 2 && cell.second == 2);
       EXPECT_FALSE(cell.first == 3 && cell.second == 3);
-      EXPECT_EQ(weights[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)],
-                pathWeight);
+      EXPECT_EQ(
+          weights[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)],
+          pathWeight);
     }
     EXPECT_EQ(weights[2][2], 7);
   }
@@ -121,8 +124,8 @@ TEST_F(PlacementTest, WallHungCandidates) {
   WallGrid walls = flagWalls(lv);
   walls[2][5][1] = true;  // a flag on the last row: its cell below is outside
   IntGrid weights = grid(8, 6);
-  PlaceDoodads(lv, request(0, 0, 8, 6, 10, doodad::SupplyDoodadType, true), 0, 0, 8, 6,
-               BaseClimate, weights, 1000, walls);
+  PlaceDoodads(lv, request(0, 0, 8, 6, 10, doodad::SupplyDoodadType, true), 0, 0, 8, 6, BaseClimate,
+               weights, 1000, walls);
   const auto hung = objects(lv, WallHungLayer);
   const std::map<std::pair<std::int64_t, std::int64_t>, tile::ID> want = {{{5, 1}, SupplyTileID},
                                                                           {{6, 1}, SupplyTileID}};
@@ -159,8 +162,9 @@ TEST_F(PlacementTest, MultiCellDoodads) {
     for (const auto& [dx, dy] : c.fakes) want[{3 + dx, 5 + dy}] = c.fake;
     EXPECT_EQ(objects(lv), want) << c.id;
     for (const auto& [cell, id] : want) {
-      EXPECT_EQ(weights[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)],
-                c.weighted ? d.H * 10 : 0)
+      EXPECT_EQ(
+          weights[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)],
+          c.weighted ? d.H * 10 : 0)
           << c.id;
     }
     const auto r = lv[ObjectLayer][3][5]->GetR();
@@ -177,8 +181,8 @@ TEST_F(PlacementTest, MultiCellMasksNeedEveryCell) {
     IntGrid weights = grid(8, 8);
     // Anchors on column 6 reach column 7, the empty edge; the terminal's
     // top row above row 0 is outside.
-    PlaceDoodads(lv, request(6, 1, 7, 7, 5, doodad::DistillerDoodadType), 0, 0, 8, 8,
-                 BaseClimate, weights, 10, flagWalls(lv));
+    PlaceDoodads(lv, request(6, 1, 7, 7, 5, doodad::DistillerDoodadType), 0, 0, 8, 8, BaseClimate,
+                 weights, 10, flagWalls(lv));
     EXPECT_TRUE(objects(lv).empty());
     TileLevel top = newTileLevel(4, 3);
     setGround(top, 1, 0, FloorTileID);

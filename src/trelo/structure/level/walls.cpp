@@ -32,29 +32,39 @@ around read(const WallBools& f) {
 // Only diagonal content, indexed by lower right, lower left, upper right and
 // upper left as the bits 8, 4, 2, 1.
 constexpr piece diagonalPieces[16] = {
-    {},           {46, 0, plain}, {47, 0, plain}, {32, 33, dX},  {39, 37, plain}, {32, 33, dY},
+    {},           {46, 0, plain}, {47, 0, plain},  {32, 33, dX}, {39, 37, plain}, {32, 33, dY},
     {48, 0},      {48, 0},        {40, 38, plain}, {32, 33},     {32, 33, dY},    {32, 33},
-    {32, 33, dX}, {32, 33},       {32, 33, dY},   {32, 33},
+    {32, 33, dX}, {32, 33},       {32, 33, dY},    {32, 33},
 };
 
 piece decide(const around& a) {
   const int sides = (a.below ? 8 : 0) | (a.above ? 4 : 0) | (a.right ? 2 : 0) | (a.left ? 1 : 0);
   switch (sides) {
-    case 0b1000: return {32, 33, (a.upperRight || a.upperLeft) ? dX : noCorner};
-    case 0b1001: return {32, 35, plain};
-    case 0b1010: return {32, 34, plain};
-    case 0b1011: return {32, 33, dX};
-    case 0b1100: return {32, 33, noCorner};
+    case 0b1000:
+      return {32, 33, (a.upperRight || a.upperLeft) ? dX : noCorner};
+    case 0b1001:
+      return {32, 35, plain};
+    case 0b1010:
+      return {32, 34, plain};
+    case 0b1011:
+      return {32, 33, dX};
+    case 0b1100:
+      return {32, 33, noCorner};
     case 0b1101:
-    case 0b1110: return {32, 33, dY};
-    case 0b1111: return {32, 33, dXY};
+    case 0b1110:
+      return {32, 33, dY};
+    case 0b1111:
+      return {32, 33, dXY};
     case 0b0100:
       if (a.lowerLeft) return {48, 45, dX};
       if (a.lowerRight) return {49, 45, dX};
       return {42, 0, noCorner};
-    case 0b0101: return {43, 0, plain};
-    case 0b0110: return {44, 0, plain};
-    case 0b0111: return {45, 0, dX};
+    case 0b0101:
+      return {43, 0, plain};
+    case 0b0110:
+      return {44, 0, plain};
+    case 0b0111:
+      return {45, 0, dX};
     case 0b0001:
       if (a.upperRight) return {48, 0, dY};
       if (a.lowerRight) return {41, 0, dY};
@@ -63,15 +73,19 @@ piece decide(const around& a) {
       if (a.upperLeft) return {49, 0, dY};
       if (a.lowerLeft) return {41, 0, dY};
       return {40, 0, noCorner};
-    case 0b0011: return {41, 0, noCorner};
-    default: break;
+    case 0b0011:
+      return {41, 0, noCorner};
+    default:
+      break;
   }
   const int diagonal = (a.lowerRight ? 8 : 0) | (a.lowerLeft ? 4 : 0) | (a.upperRight ? 2 : 0) |
                        (a.upperLeft ? 1 : 0);
   return diagonalPieces[diagonal];
 }
 
-std::size_t at(std::int64_t v) { return static_cast<std::size_t>(v); }
+std::size_t at(std::int64_t v) {
+  return static_cast<std::size_t>(v);
+}
 
 bool grateAt(const TileLevel& lv, std::int64_t x, std::int64_t y) {
   return lv.InBounds(x, y) && tile::Id(lv[GroundLayer][at(x)][at(y)]) == tile::GrateTileID;
@@ -90,7 +104,8 @@ void fileRuns(std::vector<CornerPoint>& corners, bool byRow,
     const bool pDouble = byRow ? p.doubleX : p.doubleY;
     const bool sameLine = byRow ? q.Y == p.Y : q.X == p.X;
     if (pDouble) {
-      out.push_back(NewDebugSpace(w * static_cast<double>(p.X), h * static_cast<double>(p.Y), w, h));
+      out.push_back(
+          NewDebugSpace(w * static_cast<double>(p.X), h * static_cast<double>(p.Y), w, h));
       i += 1;
     } else if (sameLine) {
       const double len = static_cast<double>(byRow ? q.X - p.X + 1 : q.Y - p.Y + 1);

@@ -48,7 +48,7 @@ TEST_F(WallsTest, RectangularRoomGetsItsPiecesTopsCornersAndSpaces) {
   std::map<std::pair<std::int64_t, std::int64_t>, tile::ID> wantPieces = {
       {{10, 10}, 40}, {{15, 10}, 39}, {{10, 14}, 47}, {{15, 14}, 46}};
   std::map<std::pair<std::int64_t, std::int64_t>, tile::ID> wantTops = {{{10, 9}, 38},
-                                                                          {{15, 9}, 37}};
+                                                                        {{15, 9}, 37}};
   for (std::int64_t x = 11; x <= 14; ++x) {
     wantPieces[{x, 10}] = 32;
     wantTops[{x, 9}] = 33;
@@ -61,8 +61,10 @@ TEST_F(WallsTest, RectangularRoomGetsItsPiecesTopsCornersAndSpaces) {
   EXPECT_EQ(pieces, wantPieces);
   EXPECT_EQ(tops, wantTops);
 
-  const std::vector<CornerPoint> wantCorners = {
-      {10, 10, false, false}, {10, 14, false, false}, {15, 10, false, false}, {15, 14, false, false}};
+  const std::vector<CornerPoint> wantCorners = {{10, 10, false, false},
+                                                {10, 14, false, false},
+                                                {15, 10, false, false},
+                                                {15, 14, false, false}};
   EXPECT_EQ(corners, wantCorners);
   const auto spaces = AddWallCollision(corners);
   const std::vector<box> want = {
@@ -117,19 +119,19 @@ TEST_F(WallsTest, PiecesFollowTheContentAround) {
     bool corner, doubleX, doubleY;
   };
   const std::vector<Case> cases = {
-      {{{1, 2}}, 32, 33, false, false, false},                  // below only
-      {{{1, 2}, {0, 0}}, 32, 33, true, true, false},            // below, upper left
-      {{{1, 2}, {0, 1}}, 32, 35, true, false, false},           // below, left
-      {{{1, 2}, {2, 1}}, 32, 34, true, false, false},           // below, right
-      {{{1, 2}, {1, 0}, {0, 1}}, 32, 33, true, false, true},    // below, above, left
-      {{{1, 0}}, 42, 0, false, false, false},                   // above only
-      {{{1, 0}, {0, 2}}, 48, 45, true, true, false},            // above, lower left
-      {{{1, 0}, {0, 1}, {2, 1}}, 45, 0, true, true, false},     // above and both sides
-      {{{0, 1}, {2, 0}}, 48, 0, true, false, true},             // left, upper right
-      {{{0, 1}, {2, 1}}, 41, 0, false, false, false},           // both sides
-      {{{2, 2}}, 40, 38, true, false, false},                   // lower right only
-      {{{0, 2}, {2, 0}}, 48, 0, false, false, false},           // lower left, upper right
-      {{{2, 2}, {0, 2}}, 32, 33, true, true, false},            // both lower corners
+      {{{1, 2}}, 32, 33, false, false, false},                // below only
+      {{{1, 2}, {0, 0}}, 32, 33, true, true, false},          // below, upper left
+      {{{1, 2}, {0, 1}}, 32, 35, true, false, false},         // below, left
+      {{{1, 2}, {2, 1}}, 32, 34, true, false, false},         // below, right
+      {{{1, 2}, {1, 0}, {0, 1}}, 32, 33, true, false, true},  // below, above, left
+      {{{1, 0}}, 42, 0, false, false, false},                 // above only
+      {{{1, 0}, {0, 2}}, 48, 45, true, true, false},          // above, lower left
+      {{{1, 0}, {0, 1}, {2, 1}}, 45, 0, true, true, false},   // above and both sides
+      {{{0, 1}, {2, 0}}, 48, 0, true, false, true},           // left, upper right
+      {{{0, 1}, {2, 1}}, 41, 0, false, false, false},         // both sides
+      {{{2, 2}}, 40, 38, true, false, false},                 // lower right only
+      {{{0, 2}, {2, 0}}, 48, 0, false, false, false},         // lower left, upper right
+      {{{2, 2}, {0, 2}}, 32, 33, true, true, false},          // both lower corners
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -166,14 +168,14 @@ TEST_F(WallsTest, TopsBesideGratesAreLeftOut) {
 TEST_F(WallsTest, CollisionRuns) {
   // A doubleX corner in last place gets no space of its own.
   {
-    std::vector<CornerPoint> corners = {{1, 1, false, false}, {4, 1, false, false},
-                                        {9, 3, true, false}};
+    std::vector<CornerPoint> corners = {
+        {1, 1, false, false}, {4, 1, false, false}, {9, 3, true, false}};
     EXPECT_EQ(boxes(AddWallCollision(corners)), (std::vector<box>{{16, 16, 64, 16}}));
   }
   // A doubleX corner ends one run and starts the next; its flag is cleared.
   {
-    std::vector<CornerPoint> corners = {{1, 1, false, false}, {4, 1, true, false},
-                                        {7, 1, false, false}};
+    std::vector<CornerPoint> corners = {
+        {1, 1, false, false}, {4, 1, true, false}, {7, 1, false, false}};
     EXPECT_EQ(boxes(AddWallCollision(corners)),
               (std::vector<box>{{16, 16, 64, 16}, {64, 16, 64, 16}}));
     EXPECT_FALSE(corners[1].doubleX);
@@ -181,8 +183,8 @@ TEST_F(WallsTest, CollisionRuns) {
   // A doubleY corner first in its column is a lone cell; the column pass
   // runs between the corners below it.
   {
-    std::vector<CornerPoint> corners = {{2, 1, false, true}, {2, 4, false, false},
-                                        {2, 6, false, false}};
+    std::vector<CornerPoint> corners = {
+        {2, 1, false, true}, {2, 4, false, false}, {2, 6, false, false}};
     EXPECT_EQ(boxes(AddWallCollision(corners)),
               (std::vector<box>{{32, 16, 16, 16}, {32, 64, 16, 48}}));
   }

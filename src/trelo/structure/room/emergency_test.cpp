@@ -35,8 +35,7 @@ void startWalkAt(Room& r, Point first, std::int64_t seed) {
   const std::int64_t start = Below(count);
   SeedGeneration(seed);
   const auto at = std::find(r.Outline.begin(), r.Outline.end(), first) - r.Outline.begin();
-  std::rotate(r.Outline.begin(), r.Outline.begin() + (at - start + count) % count,
-              r.Outline.end());
+  std::rotate(r.Outline.begin(), r.Outline.begin() + (at - start + count) % count, r.Outline.end());
   ASSERT_EQ(r.Outline[static_cast<std::size_t>(start)], first);
 }
 
@@ -87,8 +86,8 @@ TEST(EmergencyExit, AColumnRunGetsSideDoors) {
 // blocked the search fails and leaves the room as it was.
 TEST(EmergencyExit, FailsWhenNoRunFitsAndKeepsTheRoom) {
   Room r = ringRoom();
-  r.Exit = {{{1, 0}, {1, 0}}, {{4, 0}, {4, 0}}, {{0, 3}, {0, 3}}, {{5, 3}, {5, 3}},
-            {{2, 4}, {3, 4}}};
+  r.Exit = {
+      {{1, 0}, {1, 0}}, {{4, 0}, {4, 0}}, {{0, 3}, {0, 3}}, {{5, 3}, {5, 3}}, {{2, 4}, {3, 4}}};
   const Room before = r;
   for (std::int64_t seed : {1, 2, 3}) {
     SeedGeneration(seed);
