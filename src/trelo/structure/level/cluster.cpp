@@ -54,7 +54,8 @@ TileLevel& ClusterFloors(TileLevel& lv, Climate climate, const std::vector<doubl
         for (std::int64_t y = centre.Y - half; y < centre.Y + half; ++y) {
           if (!lv.InBounds(x, y)) continue;
           const tile::TilePtr& t = ground[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
-          if (tile::IsNil(t) || t->Id() != tile::FloorTileID) continue;
+          // The id first: it is a plain read, the picture test takes a lock.
+          if (t == nullptr || t->Id() != tile::FloorTileID || t->IsNil()) continue;
           t->AssignRenderable(climate, id->second);
           ++currentCounts[i];
           --currentCounts[0];

@@ -70,11 +70,11 @@ bool maskUsable(const TileLevel& lv, const doodad::Desc& d, std::int64_t x, std:
 bool InvalidCollisionTile(const TileLevel& lv, std::int64_t x, std::int64_t y) {
   if (!lv.InBounds(x, y)) return true;
   const tile::TilePtr& ground = lv[GroundLayer][at(x)][at(y)];
-  if (tile::IsNil(ground)) return true;
-  const tile::ID id = ground->Id();
+  const tile::ID id = tile::Id(ground);
   if (id != tile::FloorTileID && id != tile::FloorVariant1TileID && id != tile::GrateTileID) {
     return true;
   }
+  if (ground->IsNil()) return true;
   if (lv[ObjectLayer][at(x)][at(y)] != nullptr) return true;
   return ground->IsPatrolNode();
 }

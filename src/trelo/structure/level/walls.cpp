@@ -135,9 +135,10 @@ std::vector<CornerPoint> AssignWalls(TileLevel& lv, Climate climate, const WallG
   std::vector<CornerPoint> corners;
   for (std::size_t x = 0; x < ground.size(); ++x) {
     for (std::size_t y = 0; y < ground[x].size(); ++y) {
-      if (!tile::IsNil(ground[x][y])) continue;
+      // The flags first: most cells have none, and the picture test takes a
+      // lock.
       const piece p = decide(read(walls[x][y]));
-      if (p.c == noCorner) continue;
+      if (p.c == noCorner || !tile::IsNil(ground[x][y])) continue;
       corners.push_back({static_cast<std::int64_t>(x), static_cast<std::int64_t>(y),
                          p.c == dX || p.c == dXY, p.c == dY || p.c == dXY});
     }
@@ -148,11 +149,15 @@ std::vector<CornerPoint> AssignWalls(TileLevel& lv, Climate climate, const WallG
     const auto lastRow = static_cast<std::int64_t>(ground[x].size()) - 1;
     for (std::size_t y = 0; y < ground[x].size(); ++y) {
       tile::TilePtr& cell = ground[x][y];
-      if (!tile::IsNil(cell)) continue;
       const auto xi = static_cast<std::int64_t>(x);
       const auto yi = static_cast<std::int64_t>(y);
-      const around a = read(walls[x][y]);
-      if (yi != lastRow && grateAt(lv, xi, yi + 1)) {
+      const WallBools& flags = walls[x][y];
+      const bool anyFlag = std::find(flags.begin(), flags.end(), true) != flags.end();
+      const bool aboveGrate = yi != lastRow && grateAt(lv, xi, yi + 1);
+      // A cell without flags gets nothing unless it stands above a grate.
+      if ((!anyFlag && !aboveGrate) || !tile::IsNil(cell)) continue;
+      const around a = read(flags);
+      if (aboveGrate) {
         const tile::ID crawl = a.left ? (a.right ? 54 : 52) : (a.right ? 53 : 51);
         if (cell == nullptr) cell = std::make_shared<tile::Basic>();
         cell->AssignRenderable(climate, crawl);
