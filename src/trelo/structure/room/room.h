@@ -18,12 +18,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "trelo/structure/doodad/doodad.h"
 #include "trelo/structure/tileids.h"
 #include "vorn/alg/intgeom/intgeom.h"
+#include "vorn/vornerr/error.h"
 
 namespace trelo::structure::room {
 
@@ -34,6 +36,10 @@ using vorn::alg::intgeom::Rect;
 using ID = std::int64_t;
 // How a producer's flow is laid out.
 using ProducerStyle = std::int64_t;
+
+// Whether a room-local cell is taken by something outside the room's own
+// grid (in a level: a doodad hung on the wall there).
+using CellTaken = std::function<bool(std::int64_t x, std::int64_t y)>;
 
 // Four layers of tile ids, [layer][x][y], with the level's layer numbers:
 // 0 ground, 1 objects, 2 wall tops, 3 wall-hung doodads. Every layer has the
@@ -82,6 +88,14 @@ struct Room {
   Room& addExits(const std::vector<Rect>& exits);
   // Sets the ground cells of the rectangle (x, y, w, h) to sink.
   void setToSink(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
+  // Opens an extra exit of exitSize cells on the room's Outline: a straight
+  // run of outline cells, from a random start, kept one cell clear of every
+  // existing exit and of the cells that taken reports, each cell orthogonally
+  // next to the room's floor or to another cell of the run, and at least one
+  // of them next to the floor. The exit is appended to Exit and its doors are
+  // opened. Fails with "Could not find space for an emergency exit", leaving
+  // the room unchanged, when no such run exists (or there is no outline).
+  vorn::Result<Rect> GetEmergencyExit(std::int64_t exitSize, const CellTaken& taken = {});
 };
 
 // Four layers of w columns of h cells, all 0.
