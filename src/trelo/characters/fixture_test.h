@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/bus.h"
+#include "testing/world.h"
 #include "trelo/characters/character.h"
 #include "trelo/characters/status.h"
 #include "trelo/effects/reactions.h"
@@ -140,20 +140,17 @@ class FakeDelays {
   std::vector<std::pair<ms, std::function<void()>>> pending_;
 };
 
-class CharacterTest : public testing_support::BusFixture {
+class CharacterTest : public testing_support::WorldFixture {
  protected:
   void SetUp() override {
-    BusFixture::SetUp();
-    vorn::collision::DefTree()->Clear();
-    vorn::render::SetDrawStack(
-        {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
+    WorldFixture::SetUp();
     vorn::alg::Seed(7);
     clock.Install();
   }
   void TearDown() override {
     SetDelayFunc(nullptr);
     SetStatusEventFunc(nullptr);
-    vorn::collision::DefTree()->Clear();
+    WorldFixture::TearDown();
   }
 
   FakeDelays clock;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "task/spawn.h"
-#include "testing/bus.h"
+#include "testing/world.h"
 #include "trelo/class/labels.h"
 #include "trelo/class/soundfonts.h"
 #include "vorn/alg/numeric.h"
@@ -25,20 +25,16 @@ namespace {
 namespace c = class_;
 namespace collision = vorn::collision;
 
-class ThrownTest : public testing_support::BusFixture {
+class ThrownTest : public testing_support::WorldFixture {
  protected:
   void SetUp() override {
-    BusFixture::SetUp();
-    collision::DefTree()->Clear();
-    vorn::render::SetDrawStack(
-        {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
+    WorldFixture::SetUp();
     // A "game" font without "Bounce_1.wav" loaded: the bounce channel cannot
     // be made.
     auto fonts = vorn::audio::NewSoundFontManager();
     fonts->NewFont("game", vorn::audio::DefFont);
     c::SetSoundFonts(fonts);
   }
-  void TearDown() override { collision::DefTree()->Clear(); }
 
   // Launches from (x1, y1) toward (x2, y2) with the given life, recording
   // every effect call.

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "testing/bus.h"
+#include "testing/world.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/tile/catalogue.h"
 #include "vorn/alg/random.h"
@@ -31,22 +31,17 @@ inline void loadGameImages() {
   });
 }
 
-class TileTest : public ::testing::Test {
+class TileTest : public testing_support::WorldFixture {
  protected:
   static void SetUpTestSuite() {
-    testing_support::StartBusWorker();
+    WorldFixture::SetUpTestSuite();
     loadGameImages();
     InitTiles();
   }
   void SetUp() override {
-    vorn::event::ResetBus();
-    vorn::event::ResetEntities();
-    vorn::collision::DefTree()->Clear();
-    vorn::render::SetDrawStack(
-        {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
+    WorldFixture::SetUp();
     vorn::alg::Seed(1);
   }
-  void TearDown() override { vorn::collision::DefTree()->Clear(); }
 };
 
 }  // namespace trelo::tile

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/bus.h"
+#include "testing/world.h"
 #include "trelo/effects/bonus.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/structure/generation.h"
@@ -343,22 +343,18 @@ TEST(Goody, PrintWritesOneLine) {
 
 // Conversion and the whole run make real pickups: a fresh scene with the
 // game's images behind the file hooks.
-class GoodyPickups : public testing_support::BusFixture {
+class GoodyPickups : public testing_support::WorldFixture {
  protected:
   static void SetUpTestSuite() {
-    BusFixture::SetUpTestSuite();
+    WorldFixture::SetUpTestSuite();
     vorn::fileutil::BindataFn = packaged::Asset;
     vorn::fileutil::BindataDir = packaged::AssetDir;
   }
   void SetUp() override {
-    BusFixture::SetUp();
-    vorn::collision::DefTree()->Clear();
-    vorn::render::SetDrawStack(
-        {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
+    WorldFixture::SetUp();
     firearms::InitFirearms();
     SeedGeneration(17);
   }
-  void TearDown() override { vorn::collision::DefTree()->Clear(); }
 
   static std::array<std::uint8_t, 4> pixel(const std::shared_ptr<effects::Pickup>& p, int x,
                                            int y) {

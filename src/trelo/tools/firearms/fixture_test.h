@@ -21,6 +21,7 @@
 #include "testing/bus.h"
 #include "testing/clock.h"
 #include "testing/poll.h"
+#include "testing/world.h"
 #include "trelo/class/soundfonts.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/tools/firearms/firearm.h"
@@ -154,20 +155,16 @@ inline void loadFiringSounds() {
   class_::SetSoundFonts(fonts);
 }
 
-class FirearmTest : public ::testing::Test {
+class FirearmTest : public testing_support::WorldFixture {
  protected:
   static void SetUpTestSuite() {
-    testing_support::StartBusWorker();
+    WorldFixture::SetUpTestSuite();
     vorn::fileutil::BindataFn = packaged::Asset;
     vorn::fileutil::BindataDir = packaged::AssetDir;
     SetTracerUndraw(fakeUndrawAfter);
   }
   void SetUp() override {
-    vorn::event::ResetBus();
-    vorn::event::ResetEntities();
-    vorn::collision::DefTree()->Clear();
-    vorn::render::SetDrawStack(
-        {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
+    WorldFixture::SetUp();
     vorn::alg::Seed(7);
     {
       std::lock_guard l(undrawMu);
@@ -177,7 +174,7 @@ class FirearmTest : public ::testing::Test {
   }
   void TearDown() override {
     FiringCh.store(nullptr);
-    vorn::collision::DefTree()->Clear();
+    WorldFixture::TearDown();
   }
 
   // n plain entities with ids 1..n.
