@@ -14,6 +14,7 @@
 #include "trelo/effects/special.h"
 #include "trelo/effects/supply.h"
 #include "trelo/stat/stat.h"
+#include "trelo/structure/generation.h"
 #include "trelo/structure/structure.h"
 #include "trelo/tile/catalogue.h"
 #include "trelo/tools/firearms/kinds.h"
@@ -121,7 +122,8 @@ Spawner SpawnPickup(const std::string& image, std::int64_t bonus) {
 
 Spawner SpawnAmmoPickup() {
   return [](std::int64_t x, std::int64_t y) {
-    const auto [bonus, image] = tools::firearms::RandomType();
+    // Spawning is part of generation: the kind comes from its own stream.
+    const auto [bonus, image] = tools::firearms::RandomTypeOf(Uniform());
     SpawnPickup(image, bonus)(x, y);
   };
 }

@@ -24,6 +24,7 @@
 #include "trelo/effects/reactions.h"
 #include "trelo/effects/special.h"
 #include "trelo/effects/supply.h"
+#include "trelo/structure/generation.h"
 #include "trelo/structure/path/nodes.h"
 #include "trelo/tile/catalogue.h"
 #include "trelo/tools/firearms/kinds.h"
@@ -182,19 +183,21 @@ TEST_F(Spawners, AHealthPickupWithoutGlitter) {
   EXPECT_EQ(pickup->Y(), 32);
 }
 
-// Each ammunition pickup takes its kind from one draw of the process-wide
-// generator, in spawn order, and wears that kind's image.
+// Each ammunition pickup takes its kind from one draw of generation's own
+// stream, in spawn order, and wears that kind's image; the process-wide
+// generator plays no part.
 TEST_F(Spawners, AmmunitionPickupsOfRandomKinds) {
   const std::vector<std::string> images = {"16x16/normal_pickup.png", "16x16/pierce_pickup.png",
                                            "16x16/smoke_pickup.png", "16x16/extinguish_pickup.png",
                                            "16x16/fire_pickup.png"};
   for (const auto& image : images) cacheImage(image);
   constexpr std::int64_t n = 40;
-  vorn::alg::Seed(11);
+  SeedGeneration(11);
   std::vector<std::pair<std::int64_t, std::string>> want;
-  for (std::int64_t i = 0; i < n; ++i) want.push_back(tools::firearms::RandomType());
+  for (std::int64_t i = 0; i < n; ++i) want.push_back(tools::firearms::RandomTypeOf(Uniform()));
 
-  vorn::alg::Seed(11);
+  SeedGeneration(11);
+  vorn::alg::Seed(99);
   for (std::int64_t i = 0; i < n; ++i) Functions().at(AmmoPickupTileID)(i % 8, 2 + i / 8);
   std::set<std::int64_t> kinds;
   for (std::int64_t i = 0; i < n; ++i) {
