@@ -30,10 +30,17 @@ TEST_F(OverlayStressTest, PaintFadeAndDrawTogetherKeepDirtyFlagsTrue) {
   auto ov = made(makeGround(20, 15, [](std::int64_t x, std::int64_t) {
     return x == 10 ? tile::WallSheetTileID : tile::FloorTileID;
   }));
-  const auto runFor = std::chrono::seconds(4);
-  const auto end = std::chrono::steady_clock::now() + runFor;
-  const auto running = [&] { return std::chrono::steady_clock::now() < end; };
+  // Every task runs for 4 s and on until each kind of work has been done a
+  // few times: a loaded machine slows the tasks, it must not fail the test.
+  // The last bound only keeps a starved task from hanging the run.
   std::atomic<std::int64_t> paints{0}, passes{0}, draws{0}, queries{0};
+  const auto start = std::chrono::steady_clock::now();
+  const auto running = [&] {
+    const auto ran = std::chrono::steady_clock::now() - start;
+    if (ran > std::chrono::seconds(120)) return false;
+    return ran < std::chrono::seconds(4) || paints.load() <= 100 || passes.load() <= 4 ||
+           draws.load() <= 10 || queries.load() <= 10;
+  };
   const std::int64_t labels[] = {
       0, class_::WaterLabel, class_::OilLabel, class_::FireLabel, class_::TreloLabel, 99};
   std::vector<std::thread> tasks;
