@@ -11,6 +11,7 @@
 
 #include "trelo/structure/generation.h"
 #include "trelo/structure/room/kinds.h"
+#include "trelo/structure/room/quiet_test.h"
 #include "vorn/dlog/dlog.h"
 
 namespace trelo::structure::room {
@@ -47,19 +48,7 @@ bool isSingle(const Block& b) {
   return b.chunks.empty() && b.NumberRooms == 0 && !b.explosionMechanic && b.X == 0 && b.W == 0;
 }
 
-class Catalogue : public ::testing::Test {
- protected:
-  void SetUp() override {
-    vorn::dlog::SetDebugLevel(vorn::dlog::NONE);
-    testing::internal::CaptureStdout();
-  }
-  // Failure messages go to the captured output too: show it on failure.
-  void TearDown() override {
-    const std::string out = testing::internal::GetCapturedStdout();
-    if (HasFailure()) std::cout << out;
-    vorn::dlog::SetDebugLevel(vorn::dlog::ERROR);
-  }
-};
+using Catalogue = QuietTest;
 
 TEST_F(Catalogue, SpecialNumbersPerClimate) {
   struct Case {

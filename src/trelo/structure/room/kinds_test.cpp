@@ -11,6 +11,7 @@
 
 #include "trelo/structure/generation.h"
 #include "trelo/structure/room/picture_test.h"
+#include "trelo/structure/room/quiet_test.h"
 #include "vorn/dlog/dlog.h"
 
 namespace trelo::structure::room {
@@ -42,18 +43,8 @@ std::int64_t object(const Room& r, std::int64_t x, std::int64_t y) {
 }
 
 // Builders print their door cells and log; keep the test output short.
-class Kinds : public ::testing::Test {
+class Kinds : public QuietTest {
  protected:
-  void SetUp() override {
-    vorn::dlog::SetDebugLevel(vorn::dlog::NONE);
-    testing::internal::CaptureStdout();
-  }
-  // Failure messages go to the captured output too: show it on failure.
-  void TearDown() override {
-    const std::string out = testing::internal::GetCapturedStdout();
-    if (HasFailure()) std::cout << out;
-    vorn::dlog::SetDebugLevel(vorn::dlog::ERROR);
-  }
   // Builds with seeds 1, 2, ... until accept holds for the room (at most 2000
   // tries); fails the test when none does.
   template <class Build, class Accept>

@@ -12,6 +12,7 @@
 
 #include "trelo/structure/generation.h"
 #include "trelo/structure/room/catalogue.h"
+#include "trelo/structure/room/quiet_test.h"
 #include "vorn/dlog/dlog.h"
 
 namespace trelo::structure::room {
@@ -91,17 +92,9 @@ std::string faults(const Room& r) {
   return out;
 }
 
-class Sweep : public ::testing::Test {
+class Sweep : public QuietTest {
  protected:
-  void SetUp() override {
-    vorn::dlog::SetDebugLevel(vorn::dlog::NONE);
-    testing::internal::CaptureStdout();
-  }
-  void TearDown() override {
-    const std::string out = testing::internal::GetCapturedStdout();
-    if (HasFailure()) std::cout << out.substr(0, 20000);
-    vorn::dlog::SetDebugLevel(vorn::dlog::ERROR);
-  }
+  Sweep() { maxShown = 20000; }
 };
 
 TEST_F(Sweep, EveryRoomOfEveryNumberAndClimateIsWellFormed) {
