@@ -44,6 +44,16 @@
 namespace trelo::structure::doodad {
 namespace {
 
+// Counts every global trigger of an event in n.
+void countEvent(const std::string& event, std::atomic<int>& n) {
+  vorn::event::GlobalBind(
+      [&n](vorn::event::CID, const std::any&) {
+        n.fetch_add(1);
+        return vorn::event::ResultKeep;
+      },
+      event);
+}
+
 using testing_support::Eventually;
 
 // A draw-stack level that keeps what was added to it, with the layer.
@@ -131,12 +141,7 @@ TEST_F(Spawners, OnlyTheTilesWithSpawnersHaveThem) {
 
 TEST_F(Spawners, ACrateBreaksOnItsFifthHitAndIsCounted) {
   std::atomic<int> destroyed{0};
-  vorn::event::GlobalBind(
-      [&destroyed](vorn::event::CID, const std::any&) {
-        destroyed.fetch_add(1);
-        return vorn::event::ResultKeep;
-      },
-      "CrateDestroyed");
+  countEvent("CrateDestroyed", destroyed);
   vorn::event::Settle();
   for (const ID tile : {CrateTileID, Crate2TileID}) {
     destroyed = 0;
@@ -302,12 +307,7 @@ TEST_F(Spawners, AnEncoderHandlerSetsItsKeycardAtEveryHit) {
 // the compound of "inactive" and "active".
 TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
   std::atomic<int> down{0};
-  vorn::event::GlobalBind(
-      [&down](vorn::event::CID, const std::any&) {
-        down.fetch_add(1);
-        return vorn::event::ResultKeep;
-      },
-      "TerminalDown");
+  countEvent("TerminalDown", down);
   vorn::event::Settle();
   auto terminal = std::make_shared<vorn::entities::Solid>();
   auto picture = vorn::render::NewCompound(
@@ -377,12 +377,7 @@ TEST_F(Spawners, EncodersAndTerminalsInALiveScene) {
         return vorn::event::ResultKeep;
       },
       "PlayerKeycardSet");
-  vorn::event::GlobalBind(
-      [&down](vorn::event::CID, const std::any&) {
-        down.fetch_add(1);
-        return vorn::event::ResultKeep;
-      },
-      "TerminalDown");
+  countEvent("TerminalDown", down);
   vorn::event::Settle();
   const auto receive = [&] {
     std::optional<Info> got;
