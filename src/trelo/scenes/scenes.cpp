@@ -6,6 +6,7 @@
 #include "trelo/class/fonts.h"
 #include "trelo/class/release.h"
 #include "trelo/class/soundfonts.h"
+#include "trelo/scenes/results.h"
 #include "trelo/ui/ui.h"
 #include "tresk/audio/filter/filter.h"
 #include "tresk/font/font.h"
@@ -176,6 +177,7 @@ void AddLevelScenes() {
       [] {
         return Next{"menu", nullptr};
       });
+  addGameCompleteScreen();
   addKeybindScene();
 }
 
