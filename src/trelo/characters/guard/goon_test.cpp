@@ -7,11 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "testing/audio.h"
 #include "trelo/characters/guard/fixture_test.h"
+#include "trelo/class/soundfonts.h"
 #include "trelo/effects/pickup.h"
 #include "trelo/effects/recipes.h"
 #include "trelo/effects/thrown.h"
 #include "trelo/stat/stat.h"
+#include "vorn/audio/audio.h"
 #include "vorn/render/golden.h"
 #include "vorn/render/image.h"
 #include "vorn/timing/timing.h"
@@ -464,6 +467,21 @@ TEST_F(GoonTest, WalkingTurnsTheFacing) {
   g->standAnim = "rifle";
   g->Look();
   EXPECT_EQ(g->Picture(), "rifleRT");
+}
+
+TEST_F(GoonTest, VoiceIsMadeFromTheGruntSounds) {
+  testing_support::OfflineDevice();
+  for (const auto& s : gruntSounds) {
+    ASSERT_TRUE(vorn::audio::Load("assets/audio", s).has_value()) << s;
+  }
+  auto fonts = vorn::audio::NewSoundFontManager();
+  fonts->NewFont("game", vorn::audio::DefFont);
+  class_::SetSoundFonts(fonts);
+  auto g = goon(32, 64);
+  class_::SetSoundFonts(nullptr);
+  ASSERT_NE(g->SFXCh, nullptr);
+  // The voice ends with the scene.
+  vorn::timing::ClearDelayCh.Broadcast();
 }
 
 // A grunt to a guard without a voice is dropped; one waiting on a voice that
