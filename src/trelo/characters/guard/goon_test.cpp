@@ -321,6 +321,13 @@ TEST_F(GoonTest, SupplyHealsUpToSeventy) {
   EXPECT_EQ(g->GetHealth(), 70);
   goonFragG(id, {});
   EXPECT_EQ(g->GetHealth(), 65);
+
+  // Through the foot, one point per frame, in any state.
+  zone(32, 64, 16, 16, class_::SupplyLabel);
+  g->State = WaitState;
+  g->WaitTime = 100;
+  frames(*g, 3);
+  EXPECT_EQ(g->GetHealth(), 68);
 }
 
 // Killed at exactly 0: fades by 0, 2, 5, 7, 10 ... 250 over 101 frames
