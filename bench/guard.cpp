@@ -7,6 +7,9 @@
 // ray runs its whole length: the worst case of a frame.
 // BM_LookThirty: the Look of 30 guards spread over the level, one after
 // another, some with walls or the player in sight.
+// BM_EnterAIFiftyGuards: one logic frame of 50 patrolling guards, their
+// frame handlers (the machine, Look, the foot's hits) run together on tasks
+// as the bus runs them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "fresh_scene.h"
+#include "task/signal.h"
+#include "task/spawn.h"
 #include "trelo/characters/guard/goon.h"
 #include "trelo/class/labels.h"
 #include "trelo/packaged/packaged.h"
@@ -72,8 +77,39 @@ void BM_LookThirty(benchmark::State& state) {
   }
 }
 
+void BM_EnterAIFiftyGuards(benchmark::State& state) {
+  setUp();
+  constexpr int kGuards = 50;
+  auto w = std::make_shared<trelo::characters::Weights>(64, std::vector<std::int64_t>(64, 0));
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 40; ++i) {
+    const auto x = static_cast<double>(rng() % 1000);
+    const auto y = static_cast<double>(rng() % 1000);
+    vorn::collision::Add(vorn::collision::NewLabeledSpace(x, y, 16, 16, trelo::class_::WallLabel));
+  }
+  std::vector<std::shared_ptr<guard::Goon>> guards;
+  for (int i = 0; i < kGuards; ++i) {
+    const std::int64_t tx = 2 + i % 10 * 6;
+    const std::int64_t ty = 2 + i / 10 * 12;
+    guards.push_back(
+        guard::PlaceGoonOn({{tx, ty}, {tx + 4, ty}, {tx + 4, ty + 6}, {tx, ty + 6}}, w));
+  }
+  for (auto _ : state) {
+    task::WaitGroup wg;
+    wg.Add(kGuards);
+    for (auto& g : guards) {
+      task::Spawn([&wg, id = g->Status->ID()] {
+        trelo::characters::enterAI(id, {});
+        wg.Done();
+      });
+    }
+    wg.Wait();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_EnterAIFiftyGuards)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Look)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookThirty)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
