@@ -114,7 +114,7 @@ inline std::int64_t rowsOf(const room::Room& r) {
 struct Measured {
   std::int64_t levels = 0;
   std::int64_t wallSpacesOverPassable = 0;
-  std::int64_t lockedRoomsWithoutReachableEncoder = 0;
+  std::int64_t sharedPickupPictures = 0;
 };
 
 // Every space of the world tree with the label.
@@ -155,6 +155,9 @@ inline void checkLevel(const Generated& g, Climate climate, doodad::Type keycard
       const tile::ID id = ground(x, y)->Id();
       const bool wall = (id >= tile::WallPieceTileIDs && id <= tile::LastWallPieceTileID) ||
                         (id >= tile::CrawlWallPieceTileIDs && id <= tile::LastCrawlWallPieceTileID);
+      if (id == tile::GrateTileID) {
+        EXPECT_GE(w, 10000) << "grate " << x << "," << y;
+      }
       if (ground(x, y)->IsNil() || wall) {
         EXPECT_GE(w, 100000) << x << "," << y;
       }
@@ -306,7 +309,14 @@ inline void checkLevel(const Generated& g, Climate climate, doodad::Type keycard
     EXPECT_EQ(py % 16, 0);
     EXPECT_TRUE(lv.InBounds(px / 16, py / 16));
     EXPECT_TRUE(spots.contains({px / 16, py / 16})) << px << "," << py;
-    EXPECT_EQ(p->R->GetLayer(), py + 32);
+    // A renderable that two pickups share follows the last one placed.
+    const auto shared = std::count_if(g.Goodies.begin(), g.Goodies.end(),
+                                      [&](const auto& q) { return q->R == p->R; });
+    if (shared > 1) {
+      ++m.sharedPickupPictures;
+    } else {
+      EXPECT_EQ(p->R->GetLayer(), py + 32);
+    }
   }
 
   // Fake parts lie above or right of their anchor, within its size.

@@ -132,8 +132,10 @@ void drawTiles(TileLevel& lv) {
   }
 }
 
-// The exit's zone and its doors above the room.
-void markExit(const room::Room& r) {
+}  // namespace
+
+std::vector<std::shared_ptr<vorn::render::Sprite>> MarkExit(const room::Room& r) {
+  std::vector<std::shared_ptr<vorn::render::Sprite>> drawn;
   const std::int64_t w = columns(r);
   const std::int64_t h = rows(r);
   vorn::collision::Add(vorn::collision::NewLabeledSpace(
@@ -144,14 +146,20 @@ void markExit(const room::Room& r) {
   std::shared_ptr<vorn::render::Sprite> last;
   for (std::int64_t m = r.Point.X + 1; m < r.Point.X + w - 1; m += 2) {
     const bool middle = m == r.Point.X + (w / 2) - 1 || m == r.Point.X + (w / 2);
-    auto door = doors.At(middle ? 0 : 1, 0);
+    const auto frame = doors.At(middle ? 0 : 1, 0);
+    if (frame == nullptr) continue;
+    auto door = std::dynamic_pointer_cast<vorn::render::Sprite>(frame->Copy());
     if (door == nullptr) continue;
     door->SetPos(16.0 * static_cast<double>(m), 16.0 * static_cast<double>(r.Point.Y - 2));
     ui::Draw(door, static_cast<std::int64_t>(door->GetY() + 16 * 5) + 48);
     last = door;
+    drawn.push_back(door);
   }
   if (w % 2 == 1 && last != nullptr) last->Modify({vorn::render::CutRel(0.5, 1.0)});
+  return drawn;
 }
+
+namespace {
 
 // Generation's state shared by the three stages.
 struct State {
@@ -197,7 +205,7 @@ void stageOne(State& s, std::int64_t sizeR, RoomMix& desiredRooms) {
       PlayerStartY = static_cast<double>((r.PathNodes[0].Y + r.Point.Y) * TileHeight);
     }
     if (r.LevelEnd) {
-      markExit(r);
+      MarkExit(r);
       r.Lock = doodad::RandLock();
       s.exitLock = r.Lock;
       s.encodersNeededMap[doodad::EncoderTypeOf(r.Lock)] = 2;

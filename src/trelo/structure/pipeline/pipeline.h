@@ -50,6 +50,7 @@
 #include "trelo/structure/level/tiles.h"
 #include "trelo/structure/room/block.h"
 #include "trelo/structure/room/room.h"
+#include "vorn/render/sprite.h"
 
 namespace trelo::structure::pipeline {
 
@@ -100,6 +101,13 @@ Generated Generate(Climate climate, std::int64_t difficulty, doodad::Type player
 // The blocks of the mix in their final order (start first, end last), as
 // Generate makes them before separation. Exposed for tests.
 std::vector<room::Block> orderedBlocks(Climate climate, std::int64_t sizeR, RoomMix& desiredRooms);
+
+// The exit of an exit room placed in the level: its zone (label 1, as wide
+// as the room, (rows / 2) * 16 / 3 pixels high) filed in the world tree and
+// its door sprites drawn above the room's top wall, every second column from
+// the room's second; the middle two columns show the middle frame and, for
+// an odd width, the last door is cut to its left half. Returns the doors.
+std::vector<std::shared_ptr<vorn::render::Sprite>> MarkExit(const room::Room& r);
 
 // What Info builds and returns.
 struct LevelResult {

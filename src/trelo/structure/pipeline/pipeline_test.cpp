@@ -13,12 +13,31 @@
 #include "trelo/structure/room/catalogue.h"
 #include "trelo/structure/room/kinds.h"
 #include "trelo/text/names.h"
+#include "trelo/tile/kinds.h"
 #include "vorn/alg/random.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
+#include "vorn/render/loader.h"
 
 namespace trelo::structure::pipeline {
 namespace {
+
+// Whether the left 16 columns of two door pictures match.
+bool sameTopLeft(const vorn::render::Image& a, const vorn::render::Image& b) {
+  for (std::int64_t y = 0; y < 64; ++y) {
+    for (std::int64_t x = 0; x < 16; ++x) {
+      if (a.RGBAAt(a.Bounds().MinX + x, a.Bounds().MinY + y) !=
+          b.RGBAAt(b.Bounds().MinX + x, b.Bounds().MinY + y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TileLevel newLevelForZones() {
+  return level::NewLevel<tile::Tile>(40, 40, [] { return std::make_shared<tile::Basic>(); });
+}
 
 std::int64_t occurrences(const std::string& text, const std::string& what) {
   std::int64_t n = 0;
@@ -171,6 +190,39 @@ TEST_F(PipelineTest, ExitZoneSize) {
   const auto loc = zones[0]->Location();
   EXPECT_DOUBLE_EQ(loc->q.x - loc->p.x, 16.0 * cols(exit));
   EXPECT_DOUBLE_EQ(loc->q.y - loc->p.y, static_cast<double>((rowsOf(exit) / 2) * 16) / 3.0);
+}
+
+TEST_F(PipelineTest, EndDoors) {
+  struct Case {
+    std::int64_t w;
+    std::vector<std::int64_t> columns;  // door columns from the room's X
+    std::int64_t middle;                // the column with the middle frame
+    bool cut;                           // the last door cut to its left half
+  };
+  const std::vector<Case> cases = {{8, {1, 3, 5}, 3, false}, {9, {1, 3, 5, 7}, 3, true}};
+  const auto middleFrame = vorn::render::GetSheet("32x64/enddoors.png").At(0, 0)->GetRGBA();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    room::Room r;
+    r.Tiles = room::emptyTiles(c.w, 10);
+    r.Point = {20, 30};
+    const auto doors = MarkExit(r);
+    ASSERT_EQ(doors.size(), c.columns.size());
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+      EXPECT_DOUBLE_EQ(doors[i]->GetX(), 16.0 * (20 + c.columns[i]));
+      EXPECT_DOUBLE_EQ(doors[i]->GetY(), 16.0 * 28);
+      EXPECT_EQ(doors[i]->GetLayer(), 16 * 30 + 96);
+      EXPECT_EQ(sameTopLeft(*doors[i]->GetRGBA(), *middleFrame), c.columns[i] == c.middle) << i;
+      const bool last = i + 1 == doors.size();
+      EXPECT_EQ(doors[i]->GetRGBA()->Bounds().Dx(), last && c.cut ? 16 : 32);
+    }
+  }
+  // Both rooms were 10 rows high: zones 5 * 16 / 3 pixels high.
+  const auto zones = spacesLabelled(class_::LevelExitLabel, newLevelForZones());
+  ASSERT_EQ(zones.size(), 2u);
+  for (const auto& z : zones) {
+    EXPECT_NEAR(z->Location()->q.y - z->Location()->p.y, 26.67, 0.01);
+  }
 }
 
 TEST(LevelMix, TypesAndClimates) {
