@@ -1,9 +1,10 @@
 // test-label: display
 // Draws six generated levels (cellar, standard and large; base and forest)
-// through the draw stack and writes them as PNGs into the build folder, for
-// a person to look at.
+// through the draw stack and writes them as PNGs beside the test program, in
+// the build folder, for a person to look at.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "trelo/structure/pipeline/fixture_test.h"
@@ -33,8 +34,12 @@ TEST_F(PipelinePictures, SixLevelsAsPNG) {
         for (std::int64_t x = 0; x < w && !drawn; x += 7) drawn = frame.RGBAAt(x, y)[3] != 0;
       }
       EXPECT_TRUE(drawn);
+      // Beside the test program, in the build folder, whatever folder the
+      // test runs in.
       const std::string name =
-          "level_type" + std::to_string(type) + "_climate" + std::to_string(climate) + ".png";
+          (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+           ("level_type" + std::to_string(type) + "_climate" + std::to_string(climate) + ".png"))
+              .string();
       EXPECT_TRUE(vorn::render::testing::writePNG(name, frame)) << name;
     }
   }
