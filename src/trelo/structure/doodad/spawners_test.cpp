@@ -549,9 +549,10 @@ TEST_F(Reports, AReceiverWhoseSceneEndsAtOnceEndsToo) {
     vorn::timing::ClearDelayCh.Broadcast();
     Report({nullptr, GreenEncoderTileID});  // the next scene's
     ASSERT_TRUE(Eventually([&] { return ended.load() == round; })) << round;
+    // Still there for the next scene's receiver.
+    EXPECT_TRUE(q->TryRecv().has_value()) << round;
   }
   EXPECT_TRUE(received().empty());
-  EXPECT_EQ(PendingReports(), 1);  // the last scene's, still waiting
 }
 
 TEST_F(Reports, ClosingTheQueueEndsReceiversAndDropsReports) {
