@@ -89,8 +89,8 @@ Result<ImagePtr> tooLarge(std::int64_t w, std::int64_t h) {
 }
 
 // GIF through giflib: the first frame on the logical screen; pixels of its
-// transparent colour stay clear. Only the first frame is read, a row at a time, so memory
-// follows the picture and not what a damaged header claims.
+// transparent colour stay clear. Only the first frame is read, a row at a
+// time, so memory follows the data and not what a damaged header claims.
 Result<ImagePtr> decodeGif(std::span<const std::uint8_t> bytes) {
   struct reader {
     std::span<const std::uint8_t> b;
