@@ -12,6 +12,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,10 @@ class Orb : public AI, public Droid, public Enemy, public Mechanoid {
   // Negative: frames of pause left before the sweep; 0 to below 360: the
   // angle of the next sweep ray. Guarded by the record lock.
   double sweepAngle = -30;
+
+ private:
+  // Set by the first Die: hits already under way when it ran find it set.
+  std::atomic<bool> dead_{false};
 };
 
 // A new orb at its start values, registered, drawn (world level, layer

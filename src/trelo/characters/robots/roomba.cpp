@@ -58,6 +58,8 @@ std::int64_t Roomba::ApplyResistance(Label kind, std::int64_t amount) {
 }
 
 void Roomba::Die() {
+  // Hits that came together may each find the robot dead: it dies once.
+  if (dead_.exchange(true)) return;
   const vorn::event::CID self = *this;
   explodeRobot(X(), Y(), "Explosion_1.wav");
   {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -83,6 +84,8 @@ class Roomba : public vorn::entities::Interactive,
   };
   // The hit check of the body where it stands; players touched go to hurt.
   hits checkHits(std::vector<vorn::event::CID>& hurt) const;
+  // Set by the first Die: hits already under way when it ran find it set.
+  std::atomic<bool> dead_{false};
 };
 
 // A new roomba at (0, 0), driving right and looking for a wall above it,

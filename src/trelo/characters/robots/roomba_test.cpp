@@ -239,6 +239,7 @@ TEST_F(RoombaTest, NewSparksReplaceOnlyAStoppedEmitter) {
 
 TEST_F(RoombaTest, DeathLeavesNothingBehind) {
   rec.Listen(0, "Noise");
+  rec.Listen(0, "EnemyKilled");
   vorn::event::Settle();
   auto r = roomba(32, 32);
   const auto id = r->id;

@@ -119,6 +119,8 @@ std::int64_t Trashcan::ApplyResistance(Label kind, std::int64_t amount) {
 }
 
 void Trashcan::Die() {
+  // Hits that came together may each find the robot dead: it dies once.
+  if (dead_.exchange(true)) return;
   explodeRobot(X(), Y(), "Explosion_2.wav");
   removeEnemy(*this);
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +66,10 @@ class Trashcan : public AI,
 
   // The sprayer, made by NewTreloSpray.
   tools::firearms::Firearm firearm;
+
+ private:
+  // Set by the first Die: hits already under way when it ran find it set.
+  std::atomic<bool> dead_{false};
 };
 
 // A new trashcan at its start values, registered, drawn (world level, layer
