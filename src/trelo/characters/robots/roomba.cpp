@@ -191,7 +191,12 @@ void Roomba::Step() {
     const auto e = id.E();
     if (auto* d = dynamic_cast<Damageable*>(e.get())) (void)d->Hurt(RoombaBump);
   }
-  if (runHits && RSpace) (void)RSpace->CallOnHits()->Recv();
+  // Only doors and water have handlers: without either in touch there is
+  // nothing to run, and the hand-off to the hit tasks is spared.
+  if (runHits && RSpace &&
+      vorn::collision::HitLabel(RSpace->GetSpace(), class_::DoorLabel, class_::WaterLabel)) {
+    (void)RSpace->CallOnHits()->Recv();
+  }
 }
 
 vorn::physics::Vector& changeDirection(bool clockwise, vorn::physics::Vector& d,
