@@ -78,16 +78,23 @@ TEST_F(RobotTest, RobotsHitAlertedAndMovingTogether) {
   vorn::event::Settle();
 
   std::atomic<bool> stop{false};
+  std::atomic<std::int64_t> frame{0};
   std::atomic<std::int64_t> hits{0}, calls{0}, statuses{0}, sparks{0}, moves{0};
   task::WaitGroup others;
+  // Each worker acts once per logic frame, at any moment during it, as the
+  // game's own events do; effects they start then end at the pace of frames.
   const auto spawn = [&](auto fn) {
     others.Add(1);
     task::Spawn([&, fn] {
+      std::int64_t last = -1;
       while (!stop.load()) {
+        const auto now = frame.load();
+        if (now == last) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          continue;
+        }
+        last = now;
         fn();
-        // Paced, so that the triggers' tasks do not pile up faster than the
-        // frames take them.
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
       others.Done();
     });
@@ -143,7 +150,6 @@ TEST_F(RobotTest, RobotsHitAlertedAndMovingTogether) {
     return hits.load() > 50 && calls.load() > 50 && statuses.load() > 50 && sparks.load() > 50 &&
            moves.load() > 50;
   };
-  std::int64_t frame = 0;
   while (frame < 200 || !enough()) {
     if (frame == 100) {
       vorn::event::CID(orbs[0]->id)
@@ -153,8 +159,8 @@ TEST_F(RobotTest, RobotsHitAlertedAndMovingTogether) {
       vorn::event::CID(roombas[0]->id)
           .Trigger("onHit", effects::OnHitPayload{class_::PierceLabel, 2'000'000});
     }
-    (void)vorn::event::CurrentBus()->TriggerBack("EnterFrame", frame)->Recv();
-    ++frame;
+    (void)vorn::event::CurrentBus()->TriggerBack("EnterFrame", frame.load())->Recv();
+    frame.fetch_add(1);
   }
   stop.store(true);
   others.Wait();
