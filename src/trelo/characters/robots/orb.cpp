@@ -90,33 +90,42 @@ void Orb::HitPatrolPoint() {
 void Orb::ReactToPlayer() {
   static const Label coneLabels[] = {class_::WallLabel, class_::PlayerLabel, class_::FireLabel,
                                      class_::SmokeLabel};
-  std::lock_guard g(recordLock());
-  const double x = X(), y = Y(), w = W;
-  double a = std::atan2(PlayerY - y - 8, PlayerX - x + w / 2) * degPerRad;
-  if (a < 0) a += 360;
-  if (a > 135) a -= 20;
-  const auto hits =
-      vorn::collision::ConeCastSingleLabels(x + w / 2, y - 9, a, 40, 10, LaserLength, coneLabels);
+  double x = 0, y = 0, a = 0, px = 0, py = 0;
   vorn::collision::SpacePtr player;
-  for (const auto& h : hits) {
-    if (!h.IsNil() && h.Zone->GetLabel() == class_::PlayerLabel) {
-      player = h.Zone;
-      break;
+  {
+    std::lock_guard g(recordLock());
+    x = X();
+    y = Y();
+    const double w = W;
+    a = std::atan2(PlayerY - y - 8, PlayerX - x + w / 2) * degPerRad;
+    if (a < 0) a += 360;
+    if (a > 135) a -= 20;
+    const auto hits =
+        vorn::collision::ConeCastSingleLabels(x + w / 2, y - 9, a, 40, 10, LaserLength, coneLabels);
+    for (const auto& h : hits) {
+      if (!h.IsNil() && h.Zone->GetLabel() == class_::PlayerLabel) {
+        player = h.Zone;
+        break;
+      }
     }
-  }
-  if (!player) {
-    sweepAngle = 0;
-    State = SweepState;
+    if (!player) {
+      sweepAngle = 0;
+      State = SweepState;
+      UpdateDirection(a);
+      return;
+    }
+    std::tie(PlayerX, PlayerY) = centre(*player);
+    px = PlayerX;
+    py = PlayerY;
     UpdateDirection(a);
-    return;
   }
-  std::tie(PlayerX, PlayerY) = centre(*player);
-  vorn::event::Trigger("Alert", std::vector<double>{PlayerX, PlayerY});
-  const double theta = std::atan2(PlayerY - (y - 5), PlayerX - (x + w / 2));
-  drawLaser(x + w / 2 + 6 * std::cos(theta), y - 5, PlayerX, PlayerY, y);
-  effects::Blood(PlayerX, PlayerY, a)->Generate(ui::WorldStackLevel);
+  // The record is done with: the alert handlers, this orb's own among them,
+  // need not wait for the effects.
+  vorn::event::Trigger("Alert", std::vector<double>{px, py});
+  const double theta = std::atan2(py - (y - 5), px - (x + W / 2));
+  drawLaser(x + W / 2 + 6 * std::cos(theta), y - 5, px, py, y);
+  effects::Blood(px, py, a)->Generate(ui::WorldStackLevel);
   player->GetCID().Trigger("onHit", effects::OnHitPayload{class_::LaserLabel, 1});
-  UpdateDirection(a);
 }
 
 void Orb::SetAlert() {
