@@ -150,14 +150,18 @@ TEST_F(RobotTest, RobotsHitAlertedAndMovingTogether) {
     return hits.load() > 50 && calls.load() > 50 && statuses.load() > 50 && sparks.load() > 50 &&
            moves.load() > 50;
   };
-  while (frame < 200 || !enough()) {
-    if (frame == 100) {
-      vorn::event::CID(orbs[0]->id)
-          .Trigger("onHit", effects::OnHitPayload{class_::PierceLabel, 2'000'000});
-      vorn::event::CID(cans[0]->id)
-          .Trigger("onHit", effects::OnHitPayload{class_::PierceLabel, 2'000'000});
-      vorn::event::CID(roombas[0]->id)
-          .Trigger("onHit", effects::OnHitPayload{class_::PierceLabel, 2'000'000});
+  // A generous cap instead of a hang should a robot never die.
+  while ((frame < 200 || !enough() || vorn::event::CID(orbs[0]->id).E() ||
+          vorn::event::CID(cans[0]->id).E() || vorn::event::CID(roombas[0]->id).E()) &&
+         frame < 20'000) {
+    // From frame 100 on, one robot of each kind is shot until it is gone (a
+    // shot that comes while another hit's invulnerability lasts is lost).
+    if (frame >= 100) {
+      for (const vorn::event::CID id :
+           {vorn::event::CID(orbs[0]->id), vorn::event::CID(cans[0]->id),
+            vorn::event::CID(roombas[0]->id)}) {
+        if (id.E()) id.Trigger("onHit", effects::OnHitPayload{class_::PierceLabel, 2'000'000});
+      }
     }
     (void)vorn::event::CurrentBus()->TriggerBack("EnterFrame", frame.load())->Recv();
     frame.fetch_add(1);
