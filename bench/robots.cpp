@@ -6,7 +6,8 @@
 // reach: ten rays of 300 pixels through a level of walls, the alert, the
 // line, the blood effect and the hit. The line goes straight onto the floor
 // level (its 150 ms timer is the draw stack's, measured there), and the
-// scene is renewed every 1000 cones so that lines and blood do not pile up.
+// scene is renewed every 10 cones, as many as a level holds at once while
+// blood lasts, so that lines and blood do not pile up.
 // BM_OrbConeMiss: the same cone when smoke hides the player: the rays and
 // the switch to a sweep.
 //
@@ -76,7 +77,7 @@ void BM_OrbConeHit(benchmark::State& state) {
   std::int64_t n = 0;
   for (auto _ : state) {
     o->ReactToPlayer();
-    if (++n % 1000 == 0) {
+    if (++n % 10 == 0) {
       state.PauseTiming();
       o = engagedOrb(false);
       state.ResumeTiming();
