@@ -11,7 +11,8 @@
 // BM_OrbConeMiss: the same cone when smoke hides the player: the rays and
 // the switch to a sweep.
 //
-// BM_OrbConeCast: the cone's ten rays alone (the engine's cast), for scale.
+// BM_OrbConeCast: the cone's ten rays alone (the engine's cast), and
+// BM_BloodEffect: the game kit's blood effect a hit starts, for scale.
 //
 // BM_RoombaStep: one frame of a roomba following the walls of a room,
 // probe, move, hit checks and its label handlers included.
@@ -24,7 +25,9 @@
 #include "trelo/characters/robots/orb.h"
 #include "trelo/characters/robots/roomba.h"
 #include "trelo/class/labels.h"
+#include "trelo/effects/recipes.h"
 #include "trelo/packaged/packaged.h"
+#include "trelo/ui/ui.h"
 #include "vorn/collision/ray.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
@@ -108,6 +111,21 @@ void BM_OrbConeCast(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OrbConeCast);
+
+void BM_BloodEffect(benchmark::State& state) {
+  archive();
+  freshScene(7);
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    trelo::effects::Blood(308, 100, 350)->Generate(trelo::ui::WorldStackLevel);
+    if (++n % 10 == 0) {
+      state.PauseTiming();
+      freshScene(7);
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_BloodEffect);
 
 void BM_RoombaStep(benchmark::State& state) {
   archive();
