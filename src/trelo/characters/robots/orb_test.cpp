@@ -209,6 +209,28 @@ TEST_F(OrbTest, AlertLeavesAnEngagedOrbEngagedAndAlertOffReturnsToPatrol) {
   EXPECT_EQ(o->SwitchTime, 3000);
 }
 
+// Walls, grates and standing feet stop an orb; crates, the exit and a
+// crawling player's foot do not, and oil does not slow it.
+TEST_F(OrbTest, WhatStopsAnOrbAndWhatDoesNot) {
+  struct tc {
+    Label label;
+    bool stops;
+  };
+  const tc cases[] = {{class_::WallLabel, true},         {class_::GrateLabel, true},
+                      {class_::StandingFootLabel, true}, {class_::CrateLabel, false},
+                      {class_::LevelExitLabel, false},   {class_::CrawlingFootLabel, false},
+                      {class_::OilLabel, false}};
+  for (const auto& c : cases) {
+    SetUp();
+    auto o = orb(100, 100);
+    auto s = box(96, 100, 24, 24, c.label);
+    EXPECT_EQ(o->FootCheck() == s, c.stops) << c.label;
+    (void)o->FootSpace->CallOnHits()->Recv();
+    EXPECT_EQ(o->GetEnvFriction(), 1) << c.label;
+    TearDown();
+  }
+}
+
 TEST_F(OrbTest, ResistancesTurnHitsIntoDamage) {
   auto o = orb(200, 200);
   struct tc {
