@@ -55,6 +55,16 @@ std::size_t ManualTimers::Armed() {
                                                 [](const entry& e) { return !e.done.expired(); }));
 }
 
+std::vector<std::chrono::nanoseconds> ManualTimers::Due() {
+  std::lock_guard lock(mu_);
+  std::vector<std::chrono::nanoseconds> out;
+  for (const entry& e : pending_) {
+    if (!e.done.expired()) out.push_back(e.at);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 FirstOf& FirstOf::After(std::chrono::nanoseconds d) {
   timer_ = d;
   return *this;

@@ -51,6 +51,8 @@ class ManualTimers : public Timers {
   void Advance(std::chrono::nanoseconds d);
   // Timers armed and not yet fired whose waiter is still waiting.
   std::size_t Armed();
+  // Their due times on this clock (Advance's sum), ascending.
+  std::vector<std::chrono::nanoseconds> Due();
 
  private:
   struct entry {
