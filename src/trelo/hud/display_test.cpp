@@ -24,12 +24,8 @@ using render::Color;
 // green keycard.
 class PicturedPlayer : public FakePlayer {
  public:
-  std::shared_ptr<render::Renderable> GetFirearmIcon() const override {
-    return gun->Copy();
-  }
-  std::shared_ptr<render::Renderable> GetGrenadeIcon() const override {
-    return nade->Copy();
-  }
+  std::shared_ptr<render::Renderable> GetFirearmIcon() const override { return gun->Copy(); }
+  std::shared_ptr<render::Renderable> GetGrenadeIcon() const override { return nade->Copy(); }
   std::shared_ptr<render::Renderable> GetKeycardRenderable() const override {
     return render::LoadSprite("64x64/green_key.png");
   }
