@@ -118,9 +118,14 @@ struct UIRadar {
   std::shared_ptr<effects::RadarPoints> Points;
 };
 
-// Builds the elements for player (see the table in the package notes),
-// clears leftDeviceIsOne, takes the running scene's number and returns the
-// radar.
+// Builds the elements for player on the screen-fixed level, each at its
+// top-left corner and layer: the radar (516, 20) at 0, the device box
+// (20, 439) at 0, the firearm (607, 440) and grenade (575, 440) icons at 2,
+// the ammunition gauge (591, 253) at 1 with its bars refreshed, the health
+// bar's frame (256, 439) at 1, the health fill (260, 445) and the two
+// battery bars (269, 440) and (375, 440, growing leftwards) at 0 beneath the
+// frame, and the keycard icon (20, 339) at 0. Clears leftDeviceIsOne, takes
+// the running scene's number and returns the radar (null without a player).
 UIRadar InitUI(std::shared_ptr<Player> player);
 
 // The handlers, bound globally by the scenes; each returns 0. A payload of
