@@ -185,22 +185,27 @@ TEST_F(TerminalTest, SixtyPixelNameLayout) {
 TEST_F(TerminalTest, LitOnlyByThePlayer) {
   auto t = NewLevelTerminal(96, 208);
   t->SetData(render::DefFont(), 5, 9, 10, {0.5, 0.2, 0.2, 0.1}, "Cellar 1");
-  // Records the labels after the terminal's own handlers have run on them.
-  std::mutex mu;
-  std::vector<std::pair<std::string, collision::Label>> seen;
+  // Records the labels after the terminal's own handlers have run on them;
+  // shared with the handlers, which may still run after the test's end.
+  struct Seen {
+    std::mutex mu;
+    std::vector<std::pair<std::string, collision::Label>> labels;
+  };
+  auto seen = std::make_shared<Seen>();
   for (const char* ev : {"CollisionStart", "CollisionStop"}) {
     t->CID.BindPriority(
-        [&, ev](vorn::event::CID, const std::any& p) -> std::int64_t {
-          std::lock_guard l(mu);
-          seen.emplace_back(ev, std::any_cast<collision::Label>(p));
+        [seen, ev](vorn::event::CID, const std::any& p) -> std::int64_t {
+          std::lock_guard l(seen->mu);
+          seen->labels.emplace_back(ev, std::any_cast<collision::Label>(p));
           return 0;
         },
         ev, -1);
   }
-  auto saw = [&](const std::string& ev, collision::Label l) {
+  auto saw = [seen](const std::string& ev, collision::Label l) {
     return testing_support::Eventually([&] {
-      std::lock_guard lk(mu);
-      return std::find(seen.begin(), seen.end(), std::make_pair(ev, l)) != seen.end();
+      std::lock_guard lk(seen->mu);
+      return std::find(seen->labels.begin(), seen->labels.end(), std::make_pair(ev, l)) !=
+             seen->labels.end();
     });
   };
   vorn::event::Settle();
