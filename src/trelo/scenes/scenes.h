@@ -3,7 +3,8 @@
 //   trelo::scenes::AddLevelScenes();   // before vorn::Init
 //   vorn::Init("setup");
 //
-// "setup" makes the shared text and sound fonts and leads to "menu"; the
+// "setup" makes the shared text and sound fonts and the level terminals'
+// icon lists (from the batch-loaded icon sheet) and leads to "menu"; the
 // menu's start button leads to menuNextScene ("levelSelect" unless changed),
 // its controls button to "keybinds", which leads back to "menu". "gameOver"
 // is registered but no scene leads to it.
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "task/chan.h"
+#include "trelo/hud/hud.h"
 #include "vorn/event/cid.h"
 #include "vorn/render/image.h"
 #include "vorn/window.h"
@@ -66,12 +67,13 @@ extern std::atomic<bool> toMenu;
 // The hub's first-visit flag.
 extern bool initFlag;
 
-// Hand-over channels for the heads-up display's icon slides, unbuffered.
-extern task::Chan<bool>& keycardCh;
-extern task::Chan<bool>& deviceCh;
-extern task::Chan<bool>& weaponCh;
-extern task::Chan<bool>& nadeCh;
-extern task::Chan<bool>& overrideSlideCh;
+// The heads-up display's slide signals, made once per process with the HUD
+// (wake-all: a wake reaches every waiter started before it, never blocks).
+using hud::deviceCh;
+using hud::keycardCh;
+using hud::nadeCh;
+using hud::overrideSlideCh;
+using hud::weaponCh;
 
 // Registers the game's scenes with the engine ("setup", "menu",
 // "gameOver", "gameComplete", "keybinds"); a name already taken is left as
