@@ -165,8 +165,9 @@ std::int64_t playerAnimationEnd(CID id, const std::any&) {
   const auto h = p->Health();
   if (h < 0) {
     // The dying step's own binding may have been dropped by a mode change
-    // (a pause or the inventory while dying): the death still goes out.
-    if (h <= DeadHealth && p->dyingStarted.load()) announceDeath(p);
+    // (a pause or the inventory while dying): the death still goes out,
+    // also when a ration lifted the health above the marker meanwhile.
+    if (p->dyingStarted.load()) announceDeath(p);
     return event::ResultKeep;
   }
   p->canMove.store(true);
