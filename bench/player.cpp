@@ -16,6 +16,8 @@
 //
 // BM_SightDraw: drawing the sight overlay (644 by 484, "basic") into a 640
 // by 480 frame, as the draw loop does every frame.
+#include "trelo/characters/player/player.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,7 +26,6 @@
 
 #include "fresh_scene.h"
 #include "trelo/characters/character.h"
-#include "trelo/characters/player/player.h"
 #include "trelo/class/labels.h"
 #include "trelo/packaged/packaged.h"
 #include "vorn/collision/tree.h"
@@ -55,8 +56,7 @@ void BM_NewPlayer(benchmark::State& state) {
   static double firstMs = [] {
     const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(player::NewPlayer());
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }();
   std::int64_t made = 0;
   for (auto _ : state) {
@@ -102,8 +102,8 @@ void BM_EnterWithFootHits(benchmark::State& state) {
   p->rappelStep.store(-1);
   p->SetAnimation("standRT");
   // Into the room's top-left corner, beside a crate.
-  collision::DefTree()->Add(collision::NewLabeledSpace(12 * 16 + 20, 12 * 16 + 14, 16, 16,
-                                                       class_::CrateLabel));
+  collision::DefTree()->Add(
+      collision::NewLabeledSpace(12 * 16 + 20, 12 * 16 + 14, 16, 16, class_::CrateLabel));
   vorn::setDown("W");
   vorn::setDown("A");
   const vorn::event::CID id = p->id;
