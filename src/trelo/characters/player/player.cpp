@@ -14,6 +14,7 @@
 #include "trelo/tools/firearms/kinds.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/collision/space.h"
+#include "vorn/render/drawstack.h"
 #include "vorn/render/primitives.h"
 #include "vorn/values.h"
 #include "vorn/window.h"
@@ -196,6 +197,7 @@ PlayerPtr NewPlayer() {
     }
   }
   p->sight = newSight();
+  if (p->sight) render::UpdateDebugMap("psight", p->sight);
   static_cast<vorn::entities::Point&>(*p) = vorn::entities::NewPoint(0, 16);
   p->SetMass(PlayerMass);
   p->Space = vorn::collision::NewFullSpace(0, 16, 16, 32, class_::PlayerLabel, id);

@@ -186,6 +186,10 @@ class Player : public Character, public Human, public effects::EffectConsumer {
   // inventory module.
   std::shared_ptr<vorn::render::Composite> inventory;
   std::vector<std::shared_ptr<ui::Uibox>> inventoryUI;
+  // Whether the inventory screen is open (guarded by the record lock): set
+  // when it is shown, cleared when it is hidden; a swap or drop handled
+  // later redraws only while it is set.
+  bool inventoryOpen = false;
 
   // The sight overlay, a compound of the five modes; made once, read only.
   std::shared_ptr<vorn::render::Compound> sight;
