@@ -76,8 +76,7 @@ const std::vector<std::shared_ptr<render::Sprite>>& sightBoxes() {
   static const auto* boxes = [] {
     auto* v = new std::vector<std::shared_ptr<render::Sprite>>;
     for (const auto& m : sightModes) {
-      v->push_back(render::NewGradientBox(SightWidth, SightHeight, m.start, m.end,
-                                          GetSightProgressFunc(m.range)));
+      v->push_back(SightBox(SightWidth, SightHeight, m.start, m.end, m.range));
     }
     return v;
   }();
@@ -153,6 +152,26 @@ render::progressFunction GetSightProgressFunc(double sightRange) {
     const double p = (dx / r) * (dx / r) + (dy / r) * (dy / r);
     return p > 1 ? 1.0 : p;
   };
+}
+
+std::shared_ptr<render::Sprite> SightBox(std::int64_t w, std::int64_t h, render::Color start,
+                                         render::Color end, double sightRange) {
+  auto img = std::make_shared<render::Image>(w, h);
+  const render::GradientStorer colours(start, end);
+  const double r = sightRange / 2;
+  std::vector<double> progress(static_cast<std::size_t>(std::max<std::int64_t>(w, 0)));
+  // Row by row with the progress of GetSightProgressFunc, stored in one
+  // sweep: the same pixels as NewGradientBox with that function.
+  for (std::int64_t y = 0; y < h; ++y) {
+    const double dy = static_cast<double>(std::llabs(y - h / 2)) / r;
+    for (std::int64_t x = 0; x < w; ++x) {
+      const double dx = static_cast<double>(std::llabs(x - w / 2)) / r;
+      const double p = dx * dx + dy * dy;
+      progress[static_cast<std::size_t>(x)] = p > 1 ? 1.0 : p;
+    }
+    colours.Store(progress.data(), w, img->Pix() + img->PixOffset(0, y));
+  }
+  return render::NewSprite(0, 0, std::move(img));
 }
 
 void Player::SetSightRenderable(const std::string& mode) {

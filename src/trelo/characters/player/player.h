@@ -57,6 +57,7 @@
 #include "vorn/render/compound.h"
 #include "vorn/render/primitives.h"
 #include "vorn/render/renderable.h"
+#include "vorn/render/sprite.h"
 
 namespace trelo::characters::player {
 
@@ -232,6 +233,12 @@ PlayerPtr NewPlayer();
 // sightRange around the box centre: (dx / r)^2 + (dy / r)^2 held to 1, with
 // dx = |x - w div 2|, dy = |y - h div 2| and r = sightRange / 2.
 vorn::render::progressFunction GetSightProgressFunc(double sightRange);
+
+// A w by h sight box: GradientColorAt(start, end, progress) per pixel with
+// the progress of GetSightProgressFunc(sightRange), built row by row.
+std::shared_ptr<vorn::render::Sprite> SightBox(std::int64_t w, std::int64_t h,
+                                               vorn::render::Color start, vorn::render::Color end,
+                                               double sightRange);
 
 // The animation map of the 43 drawings, with trigger ids set to id.
 vorn::render::Compound::Map loadAnimationMap(CID id);

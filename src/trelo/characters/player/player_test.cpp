@@ -83,6 +83,19 @@ TEST_F(PlayerTest, SightModesShadeByDistance) {
   EXPECT_EQ(p->SightMode(), "empty");
 }
 
+TEST_F(PlayerTest, SightBoxMatchesTheGradientBox) {
+  const auto start = Color::RGBA(0, 100, 0, 100), end = Color::RGBA(0, 30, 0, 255);
+  for (auto [w, h] : {std::pair{644, 484}, {31, 17}, {1, 1}}) {
+    auto fast = SightBox(w, h, start, end, 500);
+    auto plain = vorn::render::NewGradientBox(w, h, start, end, GetSightProgressFunc(500));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(pixel(*fast, x, y), pixel(*plain, x, y)) << w << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(PlayerTest, ProgressFunctionReachesOneAtHalfTheRange) {
   const auto f = GetSightProgressFunc(300);
   EXPECT_DOUBLE_EQ(f(322, 242, 644, 484), 0);
