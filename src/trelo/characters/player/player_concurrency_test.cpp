@@ -2,7 +2,6 @@
 // The player's handlers on tasks of their own, as the bus runs them: frames
 // with their foot reactions, hits, heals, pickups, keycards, devices,
 // pauses and mode changes all at once.
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -35,15 +34,15 @@ TEST_F(PlayerTest, HandlersRaceWithoutHarm) {
                        vorn::render::NewColorBox(16, 16, vorn::render::Color::RGBA(1, 1, 1, 255)));
   }
   vorn::setDown("D");
-  std::atomic<bool> stop{false};
+  // Each racer makes a bounded number of calls, so the events they trigger
+  // stay bounded too.
   std::vector<std::thread> ts;
   ts.emplace_back([&] {
     for (std::int64_t f = 0; f < 150; ++f) enter(id, f);
-    stop.store(true);
   });
   const auto loop = [&](auto fn) {
     ts.emplace_back([&, fn] {
-      for (int i = 0; !stop.load(); ++i) fn(i);
+      for (int i = 0; i < 150; ++i) fn(i);
     });
   };
   loop([&](int) { onHitPlayer(id, effects::OnHitPayload{class_::NormalLabel, 1}); });
