@@ -14,6 +14,9 @@
 // pushes and pushes back through three foot reactions run on tasks of
 // their own.
 //
+// BM_SightBox: building one 644 by 484 sight box (four of them make the
+// first player's overlay).
+//
 // BM_SightDraw: drawing the sight overlay (644 by 484, "basic") into a 640
 // by 480 frame, as the draw loop does every frame.
 #include "trelo/characters/player/player.h"
@@ -116,6 +119,15 @@ void BM_EnterWithFootHits(benchmark::State& state) {
       static_cast<double>(collision::Hits(p->FootSpace->GetSpace()).size());
 }
 BENCHMARK(BM_EnterWithFootHits)->Unit(benchmark::kMicrosecond);
+
+void BM_SightBox(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(player::SightBox(player::SightWidth, player::SightHeight,
+                                              vorn::render::Color::RGBA(0, 0, 0, 0),
+                                              vorn::render::Color::RGBA(0, 0, 0, 255), 300));
+  }
+}
+BENCHMARK(BM_SightBox)->Unit(benchmark::kMillisecond);
 
 void BM_SightDraw(benchmark::State& state) {
   loadImages();
