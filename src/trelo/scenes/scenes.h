@@ -23,6 +23,11 @@
 #include <vector>
 
 #include "trelo/hud/hud.h"
+#include "trelo/characters/player/player.h"
+#include "trelo/tools/devices/device.h"
+#include "trelo/tools/firearms/firearm.h"
+#include "trelo/tools/grenades/grenade.h"
+#include "trelo/tools/tool.h"
 #include "vorn/event/cid.h"
 #include "vorn/render/image.h"
 #include "vorn/window.h"
@@ -45,6 +50,22 @@ extern std::int64_t curGrenade;
 extern std::int64_t health;
 // The ammunition a new campaign starts with.
 extern const std::array<std::int64_t, ammoKinds> startAmmos;
+// The carried tools: firearm slots (0 active), grenade slots (0 EMP, 1
+// flash, 2 incendiary, 3 smoke), device slots (0 active) and the backpack;
+// empty slots at start (a null backpack slot is an empty one).
+extern std::array<tools::firearms::Firearm, 2>& Firearms;
+extern std::array<tools::grenades::Grenade, 4>& Grenades;
+extern std::array<tools::devices::Device, 2>& Devices;
+extern std::array<std::shared_ptr<tools::Pickup>, 5>& Pickups;
+
+// Fills a new player with copies of the carried slots, ammunition, keycard,
+// current grenade and health. Call right after placing it.
+void CopySlotsIn(characters::player::Player& p);
+// Writes the player's slots back: clears the infra-red flag, stores copies
+// of the player's tools with every carried device switched off, and its
+// ammunition, keycard, current grenade and health; after a completed level
+// the health carried is at least 1.
+void CopySlotsOut(characters::player::Player& p, bool levelCompleted);
 
 // The level chosen at the hub.
 extern std::int64_t nextSize;  // 0 while no truck has been hit
