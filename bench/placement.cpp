@@ -1,5 +1,4 @@
-// bench-deps: trelo_characters_placement trelo_structure_pipeline trelo_tools_firearms
-// trelo_packaged vorn_fileutil
+// bench-deps: trelo_characters_placement trelo_structure_pipeline trelo_packaged vorn_fileutil
 //
 // Enemy placement: PlaceStartingEnemies of 30 enemies with the weights
 // {1, 1, 1, 1} on a generated standard level (target: <= 20 ms). Each
