@@ -117,6 +117,22 @@ std::vector<std::pair<int, int>> whitePixels(const std::shared_ptr<effects::Rada
   return out;
 }
 
+// Runs f with warnings on; how many enemies it reported as not placed.
+template <class F>
+int skipWarnings(F&& f) {
+  vorn::dlog::SetDebugLevel(vorn::dlog::WARN);
+  testing::internal::CaptureStdout();
+  f();
+  const std::string out = testing::internal::GetCapturedStdout();
+  vorn::dlog::SetDebugLevel(vorn::dlog::NONE);
+  int n = 0;
+  for (auto at = out.find("not placed"); at != std::string::npos;
+       at = out.find("not placed", at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 struct PlacedCase {
   std::string name;
   std::function<std::shared_ptr<Enemy>(std::shared_ptr<const Weights>,
@@ -280,12 +296,15 @@ TEST_F(PlacementTest, EnemiesWithNowhereToStandOrNoWeightAreSkipped) {
   // No nodes at all, or routes that hold none.
   for (const Pools& p : {Pools{}, Pools{{}, {{-1, 1}, {-1, 2}}, nullptr}}) {
     install(p);
-    EXPECT_EQ(PlaceGoon(weights, radar), nullptr);
-    EXPECT_EQ(PlaceSweepGoon(weights, radar), nullptr);
-    EXPECT_EQ(PlaceTrashcan(weights, radar), nullptr);
-    EXPECT_EQ(PlaceOrb(weights, radar), nullptr);
-    EXPECT_EQ(PlaceRoomba(radar), nullptr);
-    EXPECT_TRUE(PlaceStartingEnemies(8, {1, 1, 1, 1}, weights, radar).empty());
+    const int warned = skipWarnings([&] {
+      EXPECT_EQ(PlaceGoon(weights, radar), nullptr);
+      EXPECT_EQ(PlaceSweepGoon(weights, radar), nullptr);
+      EXPECT_EQ(PlaceTrashcan(weights, radar), nullptr);
+      EXPECT_EQ(PlaceOrb(weights, radar), nullptr);
+      EXPECT_EQ(PlaceRoomba(radar), nullptr);
+      EXPECT_TRUE(PlaceStartingEnemies(8, {1, 1, 1, 1}, weights, radar).empty());
+    });
+    EXPECT_EQ(warned, 5 + 8);
     EXPECT_EQ(radar->Len(), 0u);
     EXPECT_EQ(vorn::event::HighestID(), 0) << "nothing made";
   }
@@ -309,7 +328,10 @@ TEST_F(PlacementTest, EnemiesWithNowhereToStandOrNoWeightAreSkipped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.freq));
     radar = std::make_shared<effects::RadarPoints>();
-    const auto list = PlaceStartingEnemies(6, c.freq, weights, radar);
+    std::vector<std::shared_ptr<Enemy>> list;
+    const int warned =
+        skipWarnings([&] { list = PlaceStartingEnemies(6, c.freq, weights, radar); });
+    EXPECT_EQ(warned, 6 - static_cast<int>(c.onRadar));
     EXPECT_EQ(list.size(), c.listed);
     EXPECT_EQ(radar->Len(), c.onRadar);
     if (c.only) {
