@@ -8,6 +8,7 @@
 
 #include <any>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ class InventoryTest : public player::PlayerTest {
  protected:
   static void SetUpTestSuite() {
     PlayerTest::SetUpTestSuite();
-    render::SetFontDefaults("", "", "", "none", "white", "", 12, 72);
+    // The game's font from the archive, at the game's default size.
+    render::SetFontDefaults(std::filesystem::current_path().string(), "assets", "font", "none",
+                            "white", "luxisr.ttf", 12, 72);
     auto fonts = render::NewFontManager();
     const auto gen = [](render::Color c) {
       render::FontGenerator g;
