@@ -348,5 +348,25 @@ TEST_F(InventoryTest, RedrawReplacesTheScreen) {
   EXPECT_EQ(mouseSpaces(), n);
 }
 
+// A resume this player never paused for leaves the open screen alone; a
+// pause taken with the screen open resumes into it.
+TEST_F(InventoryTest, PauseAndResumeKeepTheScreen) {
+  auto p = stockedPlayer("gameLevel");
+  open(p);
+  const auto n = boxes(p);
+  player::pausePlayer(CID(p->id), false);
+  EXPECT_EQ(p->Mode(), "InventoryOn");
+  EXPECT_TRUE(isOpen(p));
+  player::pausePlayer(CID(p->id), true);
+  EXPECT_EQ(p->Mode(), "Pause");
+  player::pausePlayer(CID(p->id), false);
+  EXPECT_EQ(p->Mode(), "InventoryOn");
+  EXPECT_TRUE(isOpen(p));
+  EXPECT_EQ(boxes(p), n);
+  vorn::event::Settle();
+  close(p);
+  EXPECT_EQ(mouseSpaces(), 0u);
+}
+
 }  // namespace
 }  // namespace trelo::characters::inventory
