@@ -5,6 +5,10 @@
 // with the payload types the handlers take.
 #include "trelo/hud/player_view.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "trelo/characters/inventory/fixture_test.h"
 #include "trelo/hud/fixture_test.h"
 #include "vorn/render/golden.h"
@@ -31,7 +35,9 @@ class PlayerViewTest : public inventory::InventoryTest {
     InventoryTest::TearDown();
   }
 
-  // InitUI for p and the handlers a level binds.
+  // InitUI for p and the handlers a level binds, each counting its runs
+  // when it has returned: the test reads an element only after the handler
+  // that wrote it.
   void initHud(const PlayerPtr& p) {
     radar = InitUI(p);
     SetRadarActive(true);
@@ -45,10 +51,32 @@ class PlayerViewTest : public inventory::InventoryTest {
         {"DeviceSwap", deviceSwap},
         {"PlayerHurt", playerHurt},
     };
-    for (const auto& [name, h] : handlers) vorn::event::GlobalBind(h, name);
+    for (const auto& [name, h] : handlers) {
+      vorn::event::GlobalBind(
+          [h, name = std::string(name), st = runs_](CID id, const std::any& payload) {
+            const auto r = h(id, payload);
+            std::lock_guard l(st->mu);
+            ++st->n[name];
+            return r;
+          },
+          name);
+    }
     vorn::event::Settle();
   }
 
+  // Waits until the handler of name has returned n times in all.
+  bool ran(const std::string& name, int n = 1) {
+    return testing_support::Eventually([&] {
+      std::lock_guard l(runs_->mu);
+      return runs_->n[name] >= n;
+    });
+  }
+
+  struct runs {
+    std::mutex mu;
+    std::map<std::string, int> n;
+  };
+  std::shared_ptr<runs> runs_ = std::make_shared<runs>();
   task::ManualTimers timers;
   UIRadar radar;
 };
@@ -79,8 +107,8 @@ TEST_F(PlayerViewTest, ItemChangeAndHurtReachTheHud) {
   auto rifle = tools::firearms::NewRifle();
   rifle.AmmoPerShot = 3;
   ASSERT_TRUE(p->AddFirearm(rifle));
-  ASSERT_TRUE(testing_support::Eventually(
-      [] { return Current().ammoUI->Firearm->ConsumptionRate() == 3; }));
+  ASSERT_TRUE(ran("ItemUpdate"));
+  EXPECT_EQ(Current().ammoUI->Firearm->ConsumptionRate(), 3);
   auto icon = std::dynamic_pointer_cast<render::Modifiable>(Current().weaponUI->R);
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->GetRGBA()->Bounds().Dx(), rifle.Icon->GetRGBA()->Bounds().Dx());
@@ -92,7 +120,8 @@ TEST_F(PlayerViewTest, ItemChangeAndHurtReachTheHud) {
 
   // A hit: "PlayerHurt" 70 gives a fill of ceil(117 x 70 / 100) above the frame.
   p->Hurt(30);
-  ASSERT_TRUE(testing_support::Eventually([] { return boxOf(Current().healthFill).w == 82; }));
+  ASSERT_TRUE(ran("PlayerHurt"));
+  EXPECT_EQ(boxOf(Current().healthFill).w, 82);
   EXPECT_EQ(boxOf(Current().healthFill).layer, fillLayer);
 }
 
@@ -103,30 +132,29 @@ TEST_F(PlayerViewTest, InventoryScreenDrivesTheHud) {
 
   // Opening hides the icons.
   open(p);
-  ASSERT_TRUE(testing_support::Eventually(
-      [&] { return weapon->R && weapon->R->GetLayer() == render::UndrawnLayer; }));
+  ASSERT_TRUE(ran("HideUI"));
+  EXPECT_EQ(weapon->R->GetLayer(), render::UndrawnLayer);
 
   // A device swap: the bars keep their devices and change colours.
   inventory::playerSwapDevice(CID(p->id), {});
-  ASSERT_TRUE(testing_support::Eventually([] { return Current().leftDeviceIsOne; }));
-  ASSERT_TRUE(testing_support::Eventually(
-      [] { return boxOf(Current().batteryFill[1]).c == activeBatteryColor; }));
+  ASSERT_TRUE(ran("DeviceSwap"));
+  EXPECT_TRUE(Current().leftDeviceIsOne);
+  EXPECT_EQ(boxOf(Current().batteryFill[1]).c, activeBatteryColor);
   EXPECT_EQ(boxOf(Current().batteryFill[0]).c, otherBatteryColor);
 
   // A grenade choice hands the icon over, hidden until the screen closes.
   inventory::playerSwapGrenade(CID(p->id), std::int64_t{2});
-  std::shared_ptr<render::Renderable> nade;
-  ASSERT_TRUE(testing_support::Eventually([&] {
-    nade = Current().nadeUI->R;
-    auto m = std::dynamic_pointer_cast<render::Modifiable>(nade);
-    return m && m->GetRGBA() &&
-           m->GetRGBA()->At(16, 16) == p->Grenades[2].Icon->GetRGBA()->At(16, 16);
-  }));
+  ASSERT_TRUE(ran("GrenadeUpdate"));
+  ASSERT_TRUE(ran("EquipmentChange"));
+  const auto nade = Current().nadeUI->R;
+  auto m = std::dynamic_pointer_cast<render::Modifiable>(nade);
+  ASSERT_TRUE(m && m->GetRGBA());
+  EXPECT_EQ(m->GetRGBA()->At(16, 16), p->Grenades[2].Icon->GetRGBA()->At(16, 16));
   EXPECT_EQ(nade->GetLayer(), render::UndrawnLayer);
 
   close(p);
-  ASSERT_TRUE(
-      testing_support::Eventually([&] { return Current().nadeUI->R->GetLayer() == hudLayer; }));
+  ASSERT_TRUE(ran("HideUI", 2));
+  EXPECT_EQ(Current().nadeUI->R->GetLayer(), hudLayer);
   EXPECT_EQ(weapon->R->GetLayer(), hudLayer);
 }
 

@@ -201,13 +201,10 @@ TEST_F(InventoryTest, PickupRowDropsOnlyOnTheRightButton) {
   release(32, 42, "LeftMouse");
   release(32, 222, "RightMouse");  // row 3 is empty
   release(32, 102, "RightMouse");  // row 1: the rations
-  ASSERT_TRUE(testing_support::Eventually([&] {
-    std::lock_guard g(*p->Lock());
-    return p->Pickups[1]->IsNil();
-  }));
+  ASSERT_TRUE(testing_support::Eventually([&] { return pickupsAt(300, 217).size() == 1; }));
   std::lock_guard g(*p->Lock());
+  EXPECT_TRUE(p->Pickups[1]->IsNil());
   EXPECT_FALSE(p->Pickups[0]->IsNil());
-  EXPECT_EQ(pickupsAt(300, 217).size(), 1u);
 }
 
 // Swapping the devices while the active one is on switches it off first.
@@ -293,8 +290,8 @@ TEST_F(InventoryTest, GrenadeChoice) {
   release(428 + 80 + 2, 431);
   ASSERT_TRUE(rec.WaitFor(0, "GrenadeUpdate"));
   EXPECT_EQ(p->CurGrenade.load(), 2);
-  const auto* icon =
-      std::any_cast<std::shared_ptr<render::Renderable>>(&got("GrenadeUpdate")[0].payload);
+  const auto updates = got("GrenadeUpdate");
+  const auto* icon = std::any_cast<std::shared_ptr<render::Renderable>>(&updates[0].payload);
   ASSERT_NE(icon, nullptr);
   ASSERT_TRUE(*icon);
   {
