@@ -22,8 +22,8 @@
 // (the inventory screen is open: hits and statuses, no movement) and "Pause"
 // (only the resume request). Switch modes with SetMode so that a pause
 // resumes into the mode it began in. The inventory screen's handlers belong
-// to the inventory module, which installs them with SetInventoryHandler
-// before the first player is made.
+// to the inventory module (characters/inventory), which installs them with
+// SetInventoryHandler: scenes call inventory::InstallInventory.
 //
 // Locking: the player's record lock (characters/interfaces.h) guards the
 // slots (Firearms, Knife, Grenades, Devices, Pickups), the inventory
@@ -184,9 +184,13 @@ class Player : public Character, public Human, public effects::EffectConsumer {
   std::atomic<std::int64_t> rappelStep{0};
 
   // The open inventory screen (guarded by the record lock), kept by the
-  // inventory module.
-  std::shared_ptr<vorn::render::Composite> inventory;
+  // inventory module: every renderable it drew, in drawing order, and its
+  // clickable boxes.
+  std::vector<std::shared_ptr<vorn::render::Renderable>> inventory;
   std::vector<std::shared_ptr<ui::Uibox>> inventoryUI;
+  // The scene whose layout the inventory screen takes ("gameLevel" or any
+  // other; guarded by the record lock). Empty: the running scene's.
+  std::string inventoryScene;
   // Whether the inventory screen is open (guarded by the record lock): set
   // when it is shown, cleared when it is hidden; a swap or drop handled
   // later redraws only while it is set.
