@@ -6,6 +6,7 @@
 #include "trelo/class/fonts.h"
 #include "trelo/class/release.h"
 #include "trelo/class/soundfonts.h"
+#include "trelo/scenes/commands.h"
 #include "trelo/ui/ui.h"
 #include "tresk/audio/filter/filter.h"
 #include "tresk/font/font.h"
@@ -37,14 +38,14 @@ std::int64_t health = 100;
 const std::array<std::int64_t, ammoKinds> startAmmos{-1,  100, 100, 100, 100, 100,
                                                      100, 100, 100, 100, 100};
 
-std::int64_t nextSize = 0;
+std::mutex& levelChoiceMu = *new std::mutex;
+std::atomic<std::int64_t> nextSize{0};
 std::int64_t levelType = 0;
 std::int64_t nextEnemyCount = 0;
 std::int64_t bonus = 0;
 // Never destroyed, like the menu state below: tasks of a running level may
 // read them while the process exits.
 std::vector<double>& enemyFreq = *new std::vector<double>;
-std::vector<std::vector<std::int64_t>>& levelWeights = *new std::vector<std::vector<std::int64_t>>;
 
 // Never destroyed: handlers and the console may still use them at exit.
 vorn::Guarded<std::string>& menuNextScene = *new vorn::Guarded<std::string>("levelSelect");
@@ -161,6 +162,7 @@ std::int64_t StartGame(event::CID, const std::any&) {
 }
 
 void AddLevelScenes() {
+  addLevelCommands();
   (void)vorn::AddScene(
       "setup", setupStart, [] { return false; },
       [] {

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,16 @@ extern std::int64_t health;
 // The ammunition a new campaign starts with.
 extern const std::array<std::int64_t, ammoKinds> startAmmos;
 
-// The level chosen at the hub.
-extern std::int64_t nextSize;  // 0 while no truck has been hit
+// The level chosen at the hub. Trucks hit in the same frame run their
+// handlers at once: the choice is written under levelChoiceMu, nextSize
+// last, and only while nextSize is still 0, so the first truck wins and all
+// five values come from it. The hub's loop reads nextSize alone.
+extern std::mutex& levelChoiceMu;
+extern std::atomic<std::int64_t> nextSize;  // 0 while no truck has been hit
 extern std::int64_t levelType;
 extern std::int64_t nextEnemyCount;
 extern std::int64_t bonus;              // pickup bonus code granted on completion
 extern std::vector<double>& enemyFreq;  // weights of guard, trashcan, roomba, orb
-// The running level's path weights, indexed [x][y].
-extern std::vector<std::vector<std::int64_t>>& levelWeights;
 
 // Menu state. menuNextScene is where the start button leads; the console
 // may change it while the menu's handlers run, so it is guarded.
