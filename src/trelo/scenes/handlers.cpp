@@ -37,7 +37,6 @@ bool WaitInScene(std::chrono::nanoseconds d) {
 // exits.
 task::SharedSlot<TileLevel>& curLevel = *new task::SharedSlot<TileLevel>();
 task::SharedSlot<const Weights>& levelWeights = *new task::SharedSlot<const Weights>();
-task::SharedSlot<vorn::audio::Audio>& Music = *new task::SharedSlot<vorn::audio::Audio>();
 const std::shared_ptr<task::Chan<structure::doodad::Info>>& levelTriggers =
     *new std::shared_ptr<task::Chan<structure::doodad::Info>>(
         std::make_shared<task::Chan<structure::doodad::Info>>());

@@ -2,7 +2,7 @@
 //
 // The game level's start stores what its handlers, the console and later
 // tasks read: the level grid (curLevel), its path weights (levelWeights),
-// the enemies, the music and a LevelContext with the scene's number. Each
+// the enemies and a LevelContext with the scene's number. Each
 // of these is swapped whole or guarded, so the console and a level's late
 // tasks may read them while a new level replaces them.
 //
@@ -33,7 +33,6 @@
 #include "trelo/structure/doodad/doodad.h"
 #include "trelo/structure/level/tiles.h"
 #include "trelo/structure/path/grid.h"
-#include "vorn/audio/audio.h"
 #include "vorn/event/cid.h"
 
 namespace trelo::scenes {
@@ -52,8 +51,6 @@ bool WaitInScene(std::chrono::nanoseconds d);
 // The last generated level's grid and path weights, [x][y].
 extern task::SharedSlot<TileLevel>& curLevel;
 extern task::SharedSlot<const Weights>& levelWeights;
-// The music that plays now; empty when none.
-extern task::SharedSlot<vorn::audio::Audio>& Music;
 // Special-doodad reports (unbuffered), handed to the doodad module once.
 extern const std::shared_ptr<task::Chan<structure::doodad::Info>>& levelTriggers;
 
