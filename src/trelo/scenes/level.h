@@ -71,9 +71,23 @@ class EnemyList {
 };
 extern EnemyList& enemies;
 
+// The level time handed to every level, in logic frames.
+inline constexpr std::int64_t defaultLevelTime = 6000;
+
+// What the game level reads of its input and the hub's choice.
+struct LevelInput {
+  std::int64_t Size = 4;
+  std::int64_t LevelTime = defaultLevelTime;
+  std::int64_t LevelType = 0;
+  std::int64_t EnemyCount = 1;
+  std::vector<double> EnemyFreq;
+};
+
 // What the running level hands its tasks.
 struct LevelContext {
   std::uint64_t Scene = 0;
+  // What the level was made from.
+  LevelInput Input;
   // Places one sweeping guard on the level's weights and radar; null when
   // none could be placed.
   std::function<EnemyPtr()> PlaceSweepGuard;

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "trelo/scenes/level.h"
 #include "vorn/entities/entities.h"
 #include "vorn/event/cid.h"
 
@@ -27,9 +29,6 @@ inline constexpr double truckX = 64;
 inline constexpr double truckY0 = 240;
 inline constexpr double truckStep = 64;
 inline constexpr int truckCount = 3;
-
-// The level time handed to every level, in logic frames.
-inline constexpr std::int64_t defaultLevelTime = 6000;
 
 // A truck at (64, y): a 64 by 32 solid with the truck's picture, its body
 // space labelled floor and a 64 by 16 wall space over its lower half, both
@@ -42,14 +41,14 @@ vorn::event::Bindable SetLevelSelect(std::int64_t size, std::int64_t bonusCode,
                                      std::int64_t levelType, std::int64_t enemyCount,
                                      std::vector<double> kindWeights);
 
-// What the game level reads of its input and the hub's choice.
-struct LevelInput {
-  std::int64_t Size = 4;
-  std::int64_t LevelTime = defaultLevelTime;
-  std::int64_t LevelType = 0;
-  std::int64_t EnemyCount = 1;
-  std::vector<double> EnemyFreq;
-};
+// The statistics a game level counts, and those it times.
+inline constexpr std::array<const char*, 18> statsToTrack = {
+    "ShotFired",      "AmmoSpent",     "FirearmPickedUp", "KnifeAttack",    "DeathFaked",
+    "KeycardSwitch",  "GrenadeThrown", "EnemyKilled",     "CrateDestroyed", "AmmoGained",
+    "AlertTriggered", "Ration",        "StunnedSelf",     "EnemyStunned",   "Noticed",
+    "Unlocked",       "DecoyNoticed",  "Barrier"};
+inline constexpr std::array<const char*, 8> timedStatsToTrack = {
+    "Crawl", "Running", "GogglesOn", "OnFire", "Wet", "Oiled", "Treloed", "UnderOrb"};
 
 // The game level's reading of its input: a list of at least four integers
 // gives size, level time, level type and enemy count; anything else, or a
