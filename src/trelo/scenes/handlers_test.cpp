@@ -258,6 +258,8 @@ TEST_F(NoiseTest, ManyNoisesWhileTheListGrows) {
   for (auto& t : noises) t.join();
   stop = true;
   adder.join();
+  // Enemies added after the last noise hear the next one.
+  noiseDetector(0, NoisePayload{48, 48, 3});
   for (const auto& e : enemies.Snapshot()) {
     EXPECT_EQ(e->GetAI().State.load(), characters::AlertState);
   }
