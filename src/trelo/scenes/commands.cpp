@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/scenes.h"
 #include "vorn/console.h"
@@ -20,8 +21,6 @@
 #include "vorn/window.h"
 
 namespace trelo::scenes {
-
-std::atomic<std::int64_t> levelTime{-10};
 
 namespace {
 

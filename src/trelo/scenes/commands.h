@@ -24,9 +24,6 @@
 
 namespace trelo::scenes {
 
-// The level's remaining time in logic frames; counted down by the level.
-extern std::atomic<std::int64_t> levelTime;
-
 // The largest window side "resize" accepts.
 inline constexpr std::int64_t maxWindowSide = 16384;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/scenes.h"
 #include "vorn/console.h"

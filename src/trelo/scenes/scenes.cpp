@@ -7,6 +7,7 @@
 #include "trelo/class/release.h"
 #include "trelo/class/soundfonts.h"
 #include "trelo/scenes/commands.h"
+#include "trelo/scenes/results.h"
 #include "trelo/ui/ui.h"
 #include "tresk/audio/filter/filter.h"
 #include "tresk/font/font.h"
@@ -178,6 +179,7 @@ void AddLevelScenes() {
       [] {
         return Next{"menu", nullptr};
       });
+  addGameCompleteScreen();
   addKeybindScene();
 }
 

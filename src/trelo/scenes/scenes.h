@@ -77,7 +77,8 @@ extern task::Chan<bool>& nadeCh;
 extern task::Chan<bool>& overrideSlideCh;
 
 // Registers the game's scenes with the engine ("setup", "menu",
-// "gameOver", "keybinds"); a name already taken is left as it is.
+// "gameOver", "gameComplete", "keybinds"); a name already taken is left as
+// it is.
 void AddLevelScenes();
 
 // The menu start button's handler: triggers the global "StartGame".
