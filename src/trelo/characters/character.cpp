@@ -21,14 +21,6 @@ std::atomic<std::shared_ptr<const DelayFunc>>& delayFunc() {
   return f;
 }
 
-void startDelay(std::chrono::milliseconds d, std::function<void()> f) {
-  if (auto custom = delayFunc().load()) {
-    (*custom)(d, std::move(f));
-    return;
-  }
-  task::Spawn([d, f = std::move(f)] { vorn::timing::DoAfter(d, f); });
-}
-
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t r = 0;
   if (!__builtin_add_overflow(a, b, &r)) return r;
@@ -42,6 +34,14 @@ std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
 }
 
 }  // namespace
+
+void StartDelay(std::chrono::milliseconds d, std::function<void()> f) {
+  if (auto custom = delayFunc().load()) {
+    (*custom)(d, std::move(f));
+    return;
+  }
+  task::Spawn([d, f = std::move(f)] { vorn::timing::DoAfter(d, f); });
+}
 
 void SetDelayFunc(DelayFunc f) {
   delayFunc().store(f ? std::make_shared<const DelayFunc>(std::move(f)) : nullptr);
@@ -107,7 +107,7 @@ bool Healthy::Hurt(std::int64_t damage) {
   }
   // Only the window's own call clears the flag, so no older window can end
   // this one early.
-  startDelay(std::chrono::milliseconds(ms), [s = s_] {
+  StartDelay(std::chrono::milliseconds(ms), [s = s_] {
     std::lock_guard g(s->mu);
     s->invulnerable = false;
   });

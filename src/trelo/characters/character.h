@@ -233,5 +233,8 @@ const std::unordered_map<std::string, vorn::event::Bindable>& charBindings();
 // nullptr restores the default.
 using DelayFunc = std::function<void(std::chrono::milliseconds d, std::function<void()> f)>;
 void SetDelayFunc(DelayFunc f);
+// Starts f after d the way the window is timed (the kinds' own delayed
+// calls, such as a flash's blindness, use it too).
+void StartDelay(std::chrono::milliseconds d, std::function<void()> f);
 
 }  // namespace trelo::characters

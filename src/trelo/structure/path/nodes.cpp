@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -48,14 +49,20 @@ std::string formatRows(const std::vector<std::array<std::int64_t, 2>>& rows) {
   return out + "]";
 }
 
-// A node of route r: routes run from their first index up to the next
-// route's first index (the last one to the end of LevelNodes).
-Point routeNode(std::size_t r) {
+// The nodes of route r run after the previous row's index up to the row's
+// own index (the index of the room's last node); the first row starts at
+// index 0. A row whose index does not pass the previous one (a room without
+// nodes, or -1 before any node) has none.
+std::optional<Point> routeNode(std::size_t r, vorn::alg::Rand& rng) {
   const auto total = static_cast<std::int64_t>(LevelNodes.size());
-  const std::int64_t first = NodeIndexes[r][0];
-  std::int64_t end = r + 1 < NodeIndexes.size() ? NodeIndexes[r + 1][0] : total;
-  end = std::clamp(end, first + 1, total);
-  return LevelNodes[first + vorn::alg::Below(end - first)];
+  const std::int64_t last = std::min(NodeIndexes[r][0], total - 1);
+  const std::int64_t first = r == 0 ? 0 : std::max<std::int64_t>(NodeIndexes[r - 1][0] + 1, 0);
+  if (last < first) return std::nullopt;
+  return LevelNodes[static_cast<std::size_t>(first + rng.Below(last - first + 1))];
+}
+
+bool validRow(std::size_t r) {
+  return NodeIndexes[r][0] >= 0 && NodeIndexes[r][0] < static_cast<std::int64_t>(LevelNodes.size());
 }
 
 }  // namespace
@@ -67,16 +74,20 @@ std::vector<Point> AllFirstNodesUnshuffled() {
   out.reserve(NodeIndexes.size());
   for (std::size_t r = 0; r < NodeIndexes.size(); ++r) {
     vorn::dlog::Verb("Getting first patrol point for ", r, " of ", NodeIndexes.size());
-    out.push_back(LevelNodes[NodeIndexes[r][0]]);
+    if (validRow(r)) out.push_back(LevelNodes[static_cast<std::size_t>(NodeIndexes[r][0])]);
   }
   return out;
 }
 
 std::vector<Point> AllFirstNodes() {
+  return AllFirstNodes(vorn::alg::Global());
+}
+
+std::vector<Point> AllFirstNodes(vorn::alg::Rand& rng) {
   std::vector<Point> nodes = AllFirstNodesUnshuffled();
   // Drawing j below i (never i itself) makes the result one cycle.
   for (std::size_t i = nodes.size(); i-- > 1;) {
-    std::swap(nodes[i], nodes[vorn::alg::Below(static_cast<std::int64_t>(i))]);
+    std::swap(nodes[i], nodes[static_cast<std::size_t>(rng.Below(static_cast<std::int64_t>(i)))]);
   }
   return nodes;
 }
@@ -93,8 +104,8 @@ std::vector<Point> RandomNodes(std::int64_t pointCount) {
   const std::int64_t count = std::min(pointCount, routes);
   std::vector<Point> out;
   for (std::int64_t i = 0; i < count; ++i) {
-    out.push_back(
-        routeNode(static_cast<std::size_t>(vorn::alg::CumWeightedChooseOne(NodeCumWeights))));
+    const auto r = static_cast<std::size_t>(vorn::alg::CumWeightedChooseOne(NodeCumWeights));
+    if (auto p = routeNode(r, vorn::alg::Global())) out.push_back(*p);
   }
   vorn::dlog::Verb("outNodes", formatCells(out));
   return out;

@@ -16,13 +16,16 @@ namespace {
 
 using Cells = std::vector<Point>;
 
-// Sets up the patrol pools from routes of nodes with their weights.
+// Sets up the patrol pools from routes of nodes with their weights, as level
+// generation numbers them: each row holds the index of its route's last node
+// (of the previous route's last node for a route without nodes, -1 before
+// any node).
 void setRoutes(const std::vector<std::pair<Cells, std::int64_t>>& routes) {
   LevelNodes.clear();
   NodeIndexes.clear();
   for (const auto& [nodes, weight] : routes) {
-    NodeIndexes.push_back({static_cast<std::int64_t>(LevelNodes.size()), weight});
     LevelNodes.insert(LevelNodes.end(), nodes.begin(), nodes.end());
+    NodeIndexes.push_back({static_cast<std::int64_t>(LevelNodes.size()) - 1, weight});
   }
   SetCumulativeWeights();
 }
@@ -50,16 +53,42 @@ TEST_F(NodesTest, CumulativeWeights) {
   EXPECT_TRUE(NodeCumWeights.empty());
 }
 
+// The node at each row's index, which level generation makes the route's
+// last node; a first route without nodes (index -1) gives none.
 TEST_F(NodesTest, FirstNodes) {
-  const Point a{1, 1}, b{7, 3};
-  setRoutes({{{a, {2, 2}}, 1}, {{b}, 1}});
-  EXPECT_EQ(AllFirstNodesUnshuffled(), (Cells{a, b}));
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(AllFirstNodes(), (Cells{b, a}));
+  const Point a{1, 1}, b{7, 3}, c{2, 2};
+  setRoutes({{{a, c}, 1}, {{b}, 1}});
+  EXPECT_EQ(AllFirstNodesUnshuffled(), (Cells{c, b}));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(AllFirstNodes(), (Cells{b, c}));
 
   setRoutes({{{a, b}, 4}});
-  EXPECT_EQ(AllFirstNodes(), Cells{a});
+  EXPECT_EQ(AllFirstNodes(), Cells{b});
   setRoutes({});
   EXPECT_TRUE(AllFirstNodes().empty());
+
+  setRoutes({{{}, 5}, {{a}, 1}, {{}, 2}, {{b}, 1}});
+  ASSERT_EQ(NodeIndexes[0][0], -1);
+  EXPECT_EQ(AllFirstNodesUnshuffled(), (Cells{a, a, b}));
+  vorn::alg::Rand rng(3);
+  EXPECT_EQ(AllFirstNodes(rng).size(), 3u);
+}
+
+// A route's nodes are those after the previous row's index up to its own:
+// rooms {A, B} and {C} with weights 0 and 1 always give C, never a node of
+// the weightless room.
+TEST_F(NodesTest, RouteDrawsTakeTheRoomsOwnNodes) {
+  const Point a{1, 1}, b{2, 1}, c{9, 9};
+  setRoutes({{{a, b}, 0}, {{c}, 1}});
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(RandomNodes(1), Cells{c});
+
+  // A weighty first room without nodes (row index -1) and an empty middle
+  // room give no point and never read index -1.
+  setRoutes({{{}, 100}, {{a}, 1}, {{}, 100}, {{c}, 1}});
+  std::set<std::pair<std::int64_t, std::int64_t>> seen;
+  for (int i = 0; i < 500; ++i) {
+    for (const Point& p : RandomNodes(2)) seen.insert({p.X, p.Y});
+  }
+  EXPECT_EQ(seen, (std::set<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {9, 9}}));
 }
 
 TEST_F(NodesTest, ShuffledFirstNodesFormOneCycle) {

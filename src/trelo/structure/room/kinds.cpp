@@ -422,4 +422,10 @@ Room getTerminalRoom() {
   return r;
 }
 
+Room GetLevelSelect() {
+  Room r = baseTiledRoom(24, 15, {});
+  r.PathNodes = {{8, 8}};
+  return r;
+}
+
 }  // namespace trelo::structure::room

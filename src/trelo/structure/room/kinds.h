@@ -59,4 +59,8 @@ Room getExitRoom();
 Room getBossScreenRoom();
 Room getTerminalRoom();
 
+// The level-select hub: a walled 24 by 15 room without exits, floor on
+// 1 <= x <= 22 and 1 <= y <= 13, one patrol node (8, 8), weight 1.
+Room GetLevelSelect();
+
 }  // namespace trelo::structure::room

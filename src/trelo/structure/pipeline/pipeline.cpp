@@ -1,0 +1,664 @@
+#include "trelo/structure/pipeline/pipeline.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "trelo/class/labels.h"
+#include "trelo/structure/doodad/spawners.h"
+#include "trelo/structure/generation.h"
+#include "trelo/structure/goody/goody.h"
+#include "trelo/structure/level/cluster.h"
+#include "trelo/structure/level/corridors.h"
+#include "trelo/structure/level/placement.h"
+#include "trelo/structure/level/producers.h"
+#include "trelo/structure/level/walls.h"
+#include "trelo/structure/overlay/overlay.h"
+#include "trelo/structure/path/astar.h"
+#include "trelo/structure/path/nodes.h"
+#include "trelo/structure/room/block.h"
+#include "trelo/structure/room/catalogue.h"
+#include "trelo/structure/room/kinds.h"
+#include "trelo/structure/structure.h"
+#include "trelo/text/names.h"
+#include "trelo/tile/door.h"
+#include "trelo/tile/kinds.h"
+#include "trelo/tile/types.h"
+#include "trelo/ui/ui.h"
+#include "vorn/alg/random.h"
+#include "vorn/collision/tree.h"
+#include "vorn/dlog/dlog.h"
+#include "vorn/render/drawstack.h"
+#include "vorn/render/loader.h"
+#include "vorn/render/mods.h"
+
+namespace trelo::structure::pipeline {
+
+using level::GroundLayer;
+using level::ObjectLayer;
+using level::WallGrid;
+using level::WallHungLayer;
+using vorn::alg::intgeom::Point;
+
+namespace {
+
+std::size_t at(std::int64_t v) {
+  return static_cast<std::size_t>(v);
+}
+
+std::int64_t columns(const room::Room& r) {
+  return static_cast<std::int64_t>(r.Tiles[0].size());
+}
+std::int64_t rows(const room::Room& r) {
+  return r.Tiles[0].empty() ? 0 : static_cast<std::int64_t>(r.Tiles[0][0].size());
+}
+
+TileLevel newTileLevel(std::int64_t w, std::int64_t h) {
+  return level::NewLevel<tile::Tile>(w, h, [] { return std::make_shared<tile::Basic>(); });
+}
+
+WallGrid newWalls(const TileLevel& lv) {
+  WallGrid walls(lv[GroundLayer].size());
+  for (std::size_t x = 0; x < walls.size(); ++x) {
+    walls[x].assign(lv[GroundLayer][x].size(), level::WallBools{});
+  }
+  return walls;
+}
+
+// Flags the empty ground neighbours of a drawn ground tile at (x, y).
+void markNeighbours(const TileLevel& lv, WallGrid& walls, std::int64_t x, std::int64_t y) {
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::int64_t nx = x + XYMods[2 * k];
+    const std::int64_t ny = y + XYMods[2 * k + 1];
+    if (lv.InBounds(nx, ny) && tile::IsNil(lv[GroundLayer][at(nx)][at(ny)])) {
+      walls[at(nx)][at(ny)][k] = true;
+    }
+  }
+}
+
+// Stamps the room's four layers of ids into the level: prototypes copied
+// (their weight added when weights is given, doors locked with the room's
+// lock), every held tile given its picture, drawn ground marking its empty
+// neighbours. Returns whether a cell fell outside the level.
+bool stampRoom(TileLevel& lv, const room::Room& r, Climate climate, IntGrid* weights,
+               WallGrid& walls) {
+  bool outOfBounds = false;
+  for (std::size_t l = 0; l < level::LayerCount; ++l) {
+    const auto& layer = r.Tiles[l];
+    for (std::size_t x = 0; x < layer.size(); ++x) {
+      for (std::size_t y = 0; y < layer[x].size(); ++y) {
+        const std::int64_t X = r.Point.X + static_cast<std::int64_t>(x);
+        const std::int64_t Y = r.Point.Y + static_cast<std::int64_t>(y);
+        if (!lv.InBounds(X, Y)) {
+          outOfBounds = true;
+          continue;
+        }
+        const tile::ID id = layer[x][y];
+        if (id == tile::NoTileID) continue;
+        auto& cell = lv[l][at(X)][at(Y)];
+        if (auto it = tile::TileTypes.find(id); it != tile::TileTypes.end()) {
+          if (weights != nullptr) (*weights)[at(X)][at(Y)] += it->second.Weight;
+          cell = it->second.T->Copy();
+          if (auto* door = dynamic_cast<tile::DoorTile*>(cell.get())) door->LockWith(r.Lock);
+        }
+        if (cell == nullptr) continue;
+        cell->AssignRenderable(climate, id);
+        if (l == GroundLayer && cell->GetR() != nullptr) markNeighbours(lv, walls, X, Y);
+      }
+    }
+  }
+  return outOfBounds;
+}
+
+// Positions every tile on its cell and draws it at 16y + 16L + 16.
+void drawTiles(TileLevel& lv) {
+  for (std::size_t l = 0; l < level::LayerCount; ++l) {
+    for (std::size_t x = 0; x < lv[l].size(); ++x) {
+      for (std::size_t y = 0; y < lv[l][x].size(); ++y) {
+        const auto& t = lv[l][x][y];
+        if (t == nullptr) continue;
+        tile::Tile& placed = t->ShiftPos(static_cast<double>(x) * TileWidthf64,
+                                         static_cast<double>(y) * TileHeightf64);
+        placed.SetLayer(static_cast<std::int64_t>(16 * y + 16 * l + 16));
+        if (l == GroundLayer) {
+          (void)placed.FloorDraw();
+        } else {
+          (void)placed.Draw();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<vorn::render::Sprite>> MarkExit(const room::Room& r) {
+  std::vector<std::shared_ptr<vorn::render::Sprite>> drawn;
+  const std::int64_t w = columns(r);
+  const std::int64_t h = rows(r);
+  vorn::collision::Add(vorn::collision::NewLabeledSpace(
+      16.0 * static_cast<double>(r.Point.X), 16.0 * static_cast<double>(r.Point.Y),
+      16.0 * static_cast<double>(w), static_cast<double>((h / 2) * 16) / 3.0,
+      class_::LevelExitLabel));
+  const vorn::render::SpriteSheet doors = vorn::render::GetSheet("32x64/enddoors.png");
+  std::shared_ptr<vorn::render::Sprite> last;
+  for (std::int64_t m = r.Point.X + 1; m < r.Point.X + w - 1; m += 2) {
+    const bool middle = m == r.Point.X + (w / 2) - 1 || m == r.Point.X + (w / 2);
+    const auto frame = doors.At(middle ? 0 : 1, 0);
+    if (frame == nullptr) continue;
+    auto door = std::dynamic_pointer_cast<vorn::render::Sprite>(frame->Copy());
+    if (door == nullptr) continue;
+    door->SetPos(16.0 * static_cast<double>(m), 16.0 * static_cast<double>(r.Point.Y - 2));
+    ui::Draw(door, static_cast<std::int64_t>(door->GetY() + 16 * 5) + 48);
+    last = door;
+    drawn.push_back(door);
+  }
+  if (w % 2 == 1 && last != nullptr) last->Modify({vorn::render::CutRel(0.5, 1.0)});
+  return drawn;
+}
+
+namespace {
+
+// Generation's state shared by the three stages.
+struct State {
+  Climate climate = 0;
+  std::int64_t difficulty = 0;
+  doodad::Type playerKeycard = 0;
+  TileLevel lv;
+  std::int64_t width = 0, height = 0;
+  std::vector<room::Room> roomList;
+  IntGrid pathWeights;
+  WallGrid walls;
+  std::map<doodad::Type, std::int64_t> encodersNeededMap;
+  std::int64_t pathNodeIndex = -1;
+  std::int64_t exitEncoderCount = 0;
+  doodad::Type exitLock = -1;
+  std::vector<std::shared_ptr<effects::Pickup>> goodies;
+};
+
+void stageOne(State& s, std::int64_t sizeR, RoomMix& desiredRooms) {
+  std::vector<room::Block> blocks = orderedBlocks(s.climate, sizeR, desiredRooms);
+  room::Separated sep = room::SeparateRoomBlocks(blocks, s.difficulty);
+  s.roomList = std::move(sep.rooms);
+  s.width = sep.W;
+  s.height = sep.H;
+  vorn::dlog::Verb("w, h", s.width, s.height);
+
+  vorn::dlog::Info("Creating Level");
+  s.lv = newTileLevel(s.width, s.height);
+  vorn::dlog::Info("Level Initialized");
+  s.walls = newWalls(s.lv);
+  path::LevelNodes.clear();
+  path::NodeIndexes.clear();
+  s.pathWeights.assign(at(s.width),
+                       std::vector<std::int64_t>(at(std::max<std::int64_t>(s.height, 0)), 0));
+  s.encodersNeededMap.clear();
+  s.pathNodeIndex = -1;
+
+  for (std::size_t i = 0; i < s.roomList.size(); ++i) {
+    room::Room r = s.roomList[i];
+    vorn::dlog::Verb("Room index is at Tile", i, r.Point.X, r.Point.Y);
+    if (r.LevelStart && !r.PathNodes.empty()) {
+      PlayerStartX = static_cast<double>((r.PathNodes[0].X + r.Point.X) * TileWidth);
+      PlayerStartY = static_cast<double>((r.PathNodes[0].Y + r.Point.Y) * TileHeight);
+    }
+    if (r.LevelEnd) {
+      MarkExit(r);
+      r.Lock = doodad::RandLock();
+      s.exitLock = r.Lock;
+      s.encodersNeededMap[doodad::EncoderTypeOf(r.Lock)] = 2;
+    } else if (r.Lock > 0 && r.Lock != s.playerKeycard &&
+               s.encodersNeededMap[doodad::EncoderTypeOf(r.Lock)] == 0) {
+      s.encodersNeededMap[doodad::EncoderTypeOf(r.Lock)] = 1;
+    }
+    for (const Point& p : r.PathNodes) {
+      path::LevelNodes.push_back({p.X + r.Point.X, p.Y + r.Point.Y});
+      ++s.pathNodeIndex;
+    }
+    path::NodeIndexes.push_back({s.pathNodeIndex, r.PatrolWeight});
+    const bool outOfBounds = stampRoom(s.lv, r, s.climate, &s.pathWeights, s.walls);
+    level::AddProducers(s.lv, r, r.Point.X, r.Point.Y, s.pathWeights);
+    if (outOfBounds) vorn::dlog::Warn("Room was not fully on the map: ", i);
+  }
+  vorn::dlog::Info("Rooms placed");
+  for (const Point& p : path::LevelNodes) {
+    if (s.lv.InBounds(p.X, p.Y)) s.lv[GroundLayer][at(p.X)][at(p.Y)]->SetPatrolNode(true);
+  }
+}
+
+void stageTwo(State& s) {
+  std::map<doodad::Location, std::vector<Point>> pointsOfInterest;
+  for (std::size_t i = 0; i < s.roomList.size(); ++i) {
+    const room::Room& r = s.roomList[i];
+    const std::int64_t weight = i == 0 ? 1000 : 0;
+    const std::int64_t w = columns(r);
+    const std::int64_t h = rows(r);
+    for (const doodad::Rect& rect : r.DoodadRects) {
+      level::PlaceDoodads(s.lv, rect, r.Point.X, r.Point.Y, w, h, s.climate, s.pathWeights, weight,
+                          s.walls);
+    }
+    for (const auto& [location, points] : r.DoodadPoints) {
+      for (const Point& p : points) {
+        pointsOfInterest[location].push_back({p.X + r.Point.X, p.Y + r.Point.Y});
+      }
+    }
+  }
+
+  std::vector<doodad::Type> encodersNeeded;
+  for (const auto& [type, value] : s.encodersNeededMap) {
+    if (value == 1) {
+      encodersNeeded.push_back(type);
+      encodersNeeded.push_back(type);
+    } else if (value == 2) {
+      s.exitEncoderCount =
+          std::max<std::int64_t>(static_cast<std::int64_t>(s.roomList.size()) / 4, 2);
+      vorn::dlog::Error(s.exitEncoderCount, "Encoder lists populated");
+      encodersNeeded.insert(encodersNeeded.end(), at(s.exitEncoderCount), type);
+    }
+  }
+
+  std::vector<doodad::Rect> roomOverlays;
+  std::vector<bool> levelWide;
+  std::vector<Point> neededGoodyPoints, wantedGoodyPoints;
+  for (const auto& [location, points] : pointsOfInterest) {
+    switch (location) {
+      case doodad::EncoderLocation:
+        for (const Point& p : points) {
+          doodad::Type t;
+          if (!encodersNeeded.empty()) {
+            t = encodersNeeded.back();
+            encodersNeeded.pop_back();
+          } else {
+            t = 8 + Below(4);
+          }
+          roomOverlays.push_back({{p, {p.X + 1, p.Y + 1}}, 1, t, true});
+          levelWide.push_back(false);
+        }
+        break;
+      case doodad::HealthPickupLocation:
+        for (const Point& p : points) {
+          roomOverlays.push_back(
+              {{p, {p.X + 1, p.Y + 1}}, 1, doodad::HealthPickupDoodadType, false});
+          levelWide.push_back(false);
+        }
+        break;
+      case doodad::NeededGoodyLocation:
+        neededGoodyPoints.insert(neededGoodyPoints.end(), points.begin(), points.end());
+        break;
+      case doodad::WantedGoodyLocation:
+        wantedGoodyPoints.insert(wantedGoodyPoints.end(), points.begin(), points.end());
+        break;
+      default:
+        break;
+    }
+  }
+  for (const doodad::Type t : encodersNeeded) {
+    roomOverlays.push_back({{{0, 0}, {s.width, s.height}}, 1, t, true});
+    levelWide.push_back(true);
+  }
+
+  if (neededGoodyPoints.empty() && !wantedGoodyPoints.empty()) {
+    vorn::dlog::Info("No needed goodies.");
+    neededGoodyPoints.push_back(wantedGoodyPoints.front());
+    wantedGoodyPoints.erase(wantedGoodyPoints.begin());
+  }
+  const auto needed = static_cast<std::int64_t>(neededGoodyPoints.size());
+  const auto wanted = static_cast<std::int64_t>(wantedGoodyPoints.size());
+  s.goodies = goody::GenerateGoodies(needed, needed + wanted, s.difficulty);
+  const auto place = [](const std::shared_ptr<effects::Pickup>& p, Point cell) {
+    if (p == nullptr) return;
+    p->SetPos(16.0 * static_cast<double>(cell.X), 16.0 * static_cast<double>(cell.Y));
+    if (p->R != nullptr) p->R->SetLayer(static_cast<std::int64_t>(p->R->GetY()) + 32);
+  };
+  for (std::int64_t i = 0; i < needed && i < static_cast<std::int64_t>(s.goodies.size()); ++i) {
+    if (s.goodies[at(i)] != nullptr) vorn::dlog::Info("Goody of type ", s.goodies[at(i)]->Bonus);
+    place(s.goodies[at(i)], neededGoodyPoints[at(i)]);
+  }
+  for (std::int64_t i = 0; i < wanted; ++i) {
+    const std::int64_t j = Below(wanted - i);
+    std::swap(wantedGoodyPoints[at(i)], wantedGoodyPoints[at(j)]);
+  }
+  for (std::int64_t j = 0; needed + j < static_cast<std::int64_t>(s.goodies.size()) && j < wanted;
+       ++j) {
+    place(s.goodies[at(needed + j)], wantedGoodyPoints[at(j)]);
+  }
+
+  // Level-wide encoders never hang in the exit room: it reserves its floor
+  // and is locked, so a key that lies only behind its door would be lost.
+  WallGrid outsideExit;
+  if (std::find(levelWide.begin(), levelWide.end(), true) != levelWide.end()) {
+    outsideExit = s.walls;
+    for (const room::Room& r : s.roomList) {
+      if (!r.LevelEnd) continue;
+      for (std::int64_t x = r.Point.X; x < r.Point.X + columns(r); ++x) {
+        for (std::int64_t y = r.Point.Y; y < r.Point.Y + rows(r); ++y) {
+          if (s.lv.InBounds(x, y)) outsideExit[at(x)][at(y)] = level::WallBools{};
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < roomOverlays.size(); ++i) {
+    vorn::dlog::Error("Roomover", roomOverlays[i].DoodadType);
+    level::PlaceDoodads(s.lv, roomOverlays[i], 0, 0, s.width, s.height, s.climate, s.pathWeights,
+                        i == 0 ? 100 : 0, levelWide[i] ? outsideExit : s.walls);
+  }
+}
+
+// Takes solid doodads off the straight routes between consecutive first
+// patrol nodes.
+void clearRoutes(State& s) {
+  vorn::dlog::Info("Patrol Rooms In level");
+  const std::vector<Point> first = path::AllFirstNodes(Generator());
+  for (std::size_t i = 0; i + 1 < first.size(); ++i) {
+    for (const Point& p : path::AStar(first[i], first[i + 1], s.pathWeights)) {
+      if (!s.lv.InBounds(p.X, p.Y)) continue;
+      const auto& cell = s.lv[ObjectLayer][at(p.X)][at(p.Y)];
+      if (cell == nullptr || cell->Id() > tile::FakePartTileIDOffset) continue;
+      const auto type = doodad::TypeOf(s.climate, cell->Id());
+      if (!type) continue;
+      const doodad::Desc d = doodad::DescriptionOf(s.climate, *type);
+      if (d.Id == 0 || !d.Solid || d.Destructible) continue;
+      const auto clear = [&](std::int64_t x, std::int64_t y) {
+        if (!s.lv.InBounds(x, y)) return;
+        s.lv[ObjectLayer][at(x)][at(y)] = nullptr;
+        s.pathWeights[at(x)][at(y)] = 0;
+      };
+      if (d.W > 1 || d.H > 1) {
+        const auto mask = doodad::Collision.find(d.Id);
+        if (mask == doodad::Collision.end()) continue;
+        for (std::size_t r = 0; r < mask->second.size(); ++r) {
+          for (std::size_t c = 0; c < mask->second[r].size(); ++c) {
+            if (mask->second[r][c]) {
+              clear(p.X + static_cast<std::int64_t>(c),
+                    p.Y - d.H + 1 + static_cast<std::int64_t>(r));
+            }
+          }
+        }
+      } else {
+        clear(p.X, p.Y);
+      }
+    }
+  }
+}
+
+void stageThree(State& s) {
+  level::Corridors c = level::ConnectRooms(s.lv, s.climate, s.roomList);
+  vorn::dlog::Info("Connect SubRoutine Completed");
+  vorn::dlog::Info(fmt::format("[{}]", fmt::join(c.pathSizes, " ")));
+  if (!s.roomList.empty()) stampRoom(s.lv, s.roomList[0], s.climate, &s.pathWeights, s.walls);
+
+  for (std::size_t x = 0; x < c.connectionStage.size(); ++x) {
+    for (std::size_t y = 0; y < c.connectionStage[x].size(); ++y) {
+      const std::int64_t n = c.connectionStage[x][y];
+      if (n == 0) continue;
+      auto& ground = s.lv[GroundLayer][x][y];
+      if (ground->IsNil()) {
+        ground->AssignRenderable(s.climate, tile::FloorTileID);
+        if (at(n) < c.pathSizes.size() && c.pathSizes[at(n)] == 1) {
+          ground = std::make_shared<tile::Grate>();
+          s.pathWeights[x][y] += 10000;
+          ground->AssignRenderable(s.climate, tile::GrateTileID);
+        }
+      }
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::int64_t nx = static_cast<std::int64_t>(x) + XYMods[2 * k];
+        const std::int64_t ny = static_cast<std::int64_t>(y) + XYMods[2 * k + 1];
+        if (s.lv.InBounds(nx, ny) && tile::IsNil(s.lv[GroundLayer][at(nx)][at(ny)])) {
+          s.walls[at(nx)][at(ny)][k] = true;
+        }
+      }
+    }
+  }
+  vorn::dlog::Info("Rooms connected");
+  vorn::dlog::Info("DOverlay Rects sorta there");
+
+  for (std::size_t i = 0; i < s.roomList.size(); ++i) {
+    const room::Room& r = s.roomList[i];
+    vorn::dlog::Info("Idx for roomList", i);
+    if (r.DoodadRemove.empty()) continue;
+    const auto removes = [&](const tile::TilePtr& t) {
+      const auto type = doodad::TypeOf(s.climate, t->Id());
+      if (!type) return false;
+      const auto it = r.DoodadRemove.find(*type);
+      return it != r.DoodadRemove.end() && it->second;
+    };
+    for (std::int64_t x = r.Point.X; x < r.Point.X + columns(r); ++x) {
+      for (std::int64_t y = r.Point.Y - 1; y < r.Point.Y + rows(r); ++y) {
+        if (!s.lv.InBounds(x, y)) continue;
+        if (auto& object = s.lv[ObjectLayer][at(x)][at(y)]; object != nullptr && removes(object)) {
+          object = nullptr;
+          s.pathWeights[at(x)][at(y)] = 0;
+        }
+        if (auto& hung = s.lv[WallHungLayer][at(x)][at(y)]; hung != nullptr && removes(hung)) {
+          hung = nullptr;
+        }
+      }
+    }
+  }
+  vorn::dlog::Info("Doodads Removed");
+  for (std::size_t x = 0; x < s.pathWeights.size(); ++x) {
+    for (std::size_t y = 0; y < s.pathWeights[x].size(); ++y) {
+      if (tile::IsNil(s.lv[GroundLayer][x][y])) s.pathWeights[x][y] += 100000;
+    }
+  }
+
+  clearRoutes(s);
+
+  vorn::dlog::Info("Doodads Created");
+  const auto& spawners = doodad::Functions();
+  for (std::size_t l = 1; l < level::LayerCount; ++l) {
+    for (std::size_t x = 0; x < s.lv[l].size(); ++x) {
+      for (std::size_t y = 0; y < s.lv[l][x].size(); ++y) {
+        const auto& t = s.lv[l][x][y];
+        if (t == nullptr) continue;
+        if (auto f = spawners.find(t->Id()); f != spawners.end()) {
+          f->second(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
+        }
+      }
+    }
+  }
+
+  auto corners = level::AssignWalls(s.lv, s.climate, s.walls);
+  level::AddWallCollision(corners);
+
+  // The boss climate shares the base climate's four floors.
+  const auto floors = level::validFloors.find(s.climate);
+  const std::int64_t n = floors != level::validFloors.end() ? floors->second : 4;
+  level::ClusterFloors(s.lv, s.climate, std::vector<double>(at(n), 1.0 / static_cast<double>(n)));
+  vorn::dlog::Info("Walls and their collision added");
+
+  drawTiles(s.lv);
+  auto ov = overlay::New(s.width, s.height);
+  ov->AssignActive(s.lv[GroundLayer]);
+  (void)vorn::render::Draw(ov, 1);
+
+  vorn::dlog::Info("The level has been Generated");
+  path::SetCumulativeWeights();
+}
+
+}  // namespace
+
+std::vector<room::Block> orderedBlocks(Climate climate, std::int64_t sizeR, RoomMix& desiredRooms) {
+  vorn::dlog::Info("Generating a level\n\n");
+  path::ClearSupply();
+  vorn::dlog::Info("climate", climate);
+  if (sizeR == 0) sizeR = 5;
+  std::int64_t n = 0;
+  for (const auto& [id, count] : desiredRooms) n += count;
+  if (n != sizeR) {
+    vorn::dlog::Error("Mismatch in number of rooms requested and the number given.", n, sizeR);
+  }
+  std::vector<room::Block> blocks(at(std::max<std::int64_t>(n, 0)));
+  std::size_t fill = 0;
+  const auto put = [&](room::Block b) {
+    if (fill >= blocks.size()) blocks.resize(fill + 1);
+    blocks[fill++] = std::move(b);
+  };
+  if (auto it = desiredRooms.find(room::StartRoomID); it != desiredRooms.end()) {
+    put(room::GetRoomOfType(room::StartRoomID, climate));
+    it->second = 0;
+  }
+  if (auto it = desiredRooms.find(room::EndRoomID); it != desiredRooms.end() && it->second != 0) {
+    if (blocks.size() < 2) blocks.resize(2);
+    blocks[1] = room::GetRoomOfType(room::EndRoomID, climate);
+    it->second = 0;
+    ++fill;
+  }
+  for (const auto& [id, count] : desiredRooms) {
+    for (std::int64_t i = 0; i < count;) {
+      room::Block b = room::GetLevelChunks(id, climate);
+      // Blocks of the picks 4 to 9 are single rooms without chunks: they
+      // count one room each, so the count always ends.
+      const std::int64_t step =
+          id >= 4 && id <= 9 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(b.chunks.size()))
+                             : 1;
+      put(std::move(b));
+      i += step;
+    }
+  }
+  const auto total = static_cast<std::int64_t>(blocks.size());
+  for (std::int64_t k = total - 1; k >= 3; --k) {
+    const std::int64_t j = 2 + Below(k - 2);
+    vorn::dlog::Error("J is ", j);
+    std::swap(blocks[at(k)], blocks[at(j)]);
+  }
+  if (total >= 2) std::swap(blocks[1], blocks[at(total - 1)]);
+  return blocks;
+}
+
+Generated Generate(Climate climate, std::int64_t difficulty, doodad::Type playerKeycard,
+                   std::int64_t sizeR, RoomMix& desiredRooms) {
+  State s;
+  s.climate = climate;
+  s.difficulty = difficulty;
+  s.playerKeycard = playerKeycard;
+  stageOne(s, sizeR, desiredRooms);
+  stageTwo(s);
+  stageThree(s);
+  Generated g;
+  g.Level = s.lv;
+  g.PathWeights = std::move(s.pathWeights);
+  g.Rooms = std::move(s.roomList);
+  g.Goodies = std::move(s.goodies);
+  g.EncodersNeeded = std::move(s.encodersNeededMap);
+  g.ExitEncoderCount = s.exitEncoderCount;
+  g.ExitLock = s.exitLock;
+  return g;
+}
+
+std::pair<RoomMix, std::int64_t> levelMix(std::int64_t levelType, std::int64_t size,
+                                          Climate climate) {
+  RoomMix mix;
+  if (climate == BossClimate) {
+    mix = {{room::StartRoomID, 1}, {room::TerminalRoomID, 4}, {room::RandomRoomID, 3}};
+  } else if (levelType == LargeLevelType) {
+    if (size % 2 != 0) ++size;
+    mix = {{room::StartRoomID, 1},
+           {room::EndRoomID, 1},
+           {room::EncoderRoomID, 1},
+           {room::LargeRoomID, 1},
+           {room::RandomRoomID, size - 4}};
+  } else {
+    mix = {{room::StartRoomID, 1},
+           {room::EndRoomID, 1},
+           {room::EncoderRoomID, 1},
+           {room::RandomRoomID, size - 3}};
+  }
+  switch (levelType) {
+    case CellarLevelType:
+      mix = {{room::StartRoomID, 1},
+             {room::EndRoomID, 1},
+             {room::EncoderSquareRoomID, 1},
+             {room::StorageBlockChunkID, 1}};
+      break;
+    case ThreeRoomLevelType:
+      mix = {{room::StartRoomID, 1}, {room::EndRoomID, 1}, {room::RandomRoomID, 1}};
+      break;
+    case WaterFontLevelType:
+      mix = {{room::StartRoomID, 1}, {room::EndRoomID, 1}, {room::WaterFontPickRoomID, 2}};
+      break;
+    case GoodyBlockLevelType:
+      mix = {{room::StartRoomID, 1}, {room::EndRoomID, 1}, {room::GoodyBlockChunkID, 1}};
+      break;
+    case DebugTestLevelType:
+      mix = {{room::StartRoomID, 1}, {room::EndRoomID, 1}, {room::DEBUGTEST, 1}};
+      break;
+    default:
+      break;
+  }
+  return {std::move(mix), size};
+}
+
+LevelResult Info(std::int64_t levelType, std::int64_t difficulty, std::int64_t size,
+                 Climate climate, doodad::Type playerKeycard) {
+  auto [mix, sizeR] = levelMix(levelType, size, climate);
+  StartGeneration();
+  Generated g = Generate(climate, difficulty, playerKeycard, sizeR, mix);
+  return {std::move(mix), g.Level, std::move(g.PathWeights)};
+}
+
+SelectResult SelectInfo(std::int64_t levelType, std::int64_t zonesCleared, std::int64_t) {
+  const std::int64_t b = zonesCleared / 5;
+  std::int64_t size = zonesCleared + vorn::alg::Below(4 * b + 1) + 6;
+  if (levelType == LargeLevelType) {
+    size = static_cast<std::int64_t>(static_cast<double>(size) * 1.2);
+  }
+  const std::int64_t airdrop = vorn::alg::Below(34) + 1;
+  if (b == 2) return {2 * b + size, {3, 1, 1, 1}, airdrop, size, ""};
+
+  SelectResult out{2 * b + size, {1, 1, 1, 1}, airdrop, size, ""};
+  switch (levelType) {
+    case CellarLevelType:
+      out.EnemyCount = 3;
+      out.EnemyMix = {0, 0, 1, 0};
+      break;
+    case GuardsOnlyLevelType:
+      out.EnemyMix = {1, 0, 0, 0};
+      break;
+    case LoneRoombaLevelType:
+      out.EnemyCount = 1;
+      out.EnemyMix = {0, 0, 1, 0};
+      break;
+    case OrbSwarmLevelType:
+      out.EnemyCount = 15;
+      out.EnemyMix = {0, 0, 0, 1};
+      break;
+    case LoneEnemyLevelType:
+    case LoneEnemyAltLevelType:
+    case WaterFontLevelType:
+      out.EnemyCount = 1;
+      break;
+    case DebugTestLevelType:
+      out.EnemyCount = 1;
+      out.EnemyMix = {0, 0, 1, 0};
+      break;
+    default:
+      break;
+  }
+  const auto maxEnemies = static_cast<std::int64_t>(1.2 * static_cast<double>(zonesCleared + 6) +
+                                                    6.8 * static_cast<double>(b));
+  out.Name = text::GenerateLevelName(out.EnemyCount, out.EnemyMix, out.Size, maxEnemies);
+  if (levelType == CellarLevelType) out.Name = "Vacant Cellar";
+  return out;
+}
+
+TileLevel GenerateLevelSelectRoom(Climate climate) {
+  room::Room r = room::GetLevelSelect();
+  r.Point.Y += 12;
+  const std::int64_t w = columns(r);
+  const std::int64_t h = rows(r);
+  TileLevel lv = newTileLevel(w, h + 13);
+  WallGrid walls = newWalls(lv);
+  stampRoom(lv, r, climate, nullptr, walls);
+  IntGrid pathWeights(at(w), std::vector<std::int64_t>(at(h + 11), 0));
+  level::AddProducers(lv, r, r.Point.X, r.Point.Y, pathWeights);
+  auto corners = level::AssignWalls(lv, climate, walls);
+  level::AddWallCollision(corners);
+  level::ClusterFloors(lv, climate, {0.25, 0.25, 0.25, 0.25});
+  drawTiles(lv);
+  return lv;
+}
+
+}  // namespace trelo::structure::pipeline

@@ -1,0 +1,416 @@
+// test-label: unit
+#include "trelo/structure/pipeline/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "trelo/structure/pipeline/fixture_test.h"
+#include "trelo/structure/room/block.h"
+#include "trelo/structure/room/catalogue.h"
+#include "trelo/structure/room/kinds.h"
+#include "trelo/text/names.h"
+#include "trelo/tile/kinds.h"
+#include "vorn/alg/random.h"
+#include "vorn/event/bus.h"
+#include "vorn/render/drawstack.h"
+#include "vorn/render/loader.h"
+
+namespace trelo::structure::pipeline {
+namespace {
+
+// Whether the left 16 columns of two door pictures match.
+bool sameTopLeft(const vorn::render::Image& a, const vorn::render::Image& b) {
+  for (std::int64_t y = 0; y < 64; ++y) {
+    for (std::int64_t x = 0; x < 16; ++x) {
+      if (a.RGBAAt(a.Bounds().MinX + x, a.Bounds().MinY + y) !=
+          b.RGBAAt(b.Bounds().MinX + x, b.Bounds().MinY + y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TileLevel newLevelForZones() {
+  return level::NewLevel<tile::Tile>(40, 40, [] { return std::make_shared<tile::Basic>(); });
+}
+
+std::int64_t occurrences(const std::string& text, const std::string& what) {
+  std::int64_t n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST_F(PipelineTest, BlocksStartFirstEndLast) {
+  struct Case {
+    std::int64_t sizeR;
+    RoomMix mix;
+    std::size_t blocks;
+    bool mismatch;
+  };
+  const std::vector<Case> cases = {
+      {6, {{1, 1}, {2, 1}, {17, 1}, {0, 3}}, 6, false},
+      {0, {{1, 1}, {2, 1}, {17, 1}, {0, 3}}, 6, true},  // 0 reads as 5
+      {4, {{1, 1}, {2, 1}, {0, 2}}, 4, false},
+      {3, {{1, 1}, {2, 1}, {0, 1}}, 3, false},
+      // The picks 4 to 9 count one room each (they never ended before).
+      {4, {{1, 1}, {2, 1}, {4, 2}}, 4, false},
+      {4, {{1, 1}, {2, 1}, {7, 2}}, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    RoomMix mix = c.mix;
+    ::testing::internal::CaptureStdout();
+    const auto blocks = orderedBlocks(BaseClimate, c.sizeR, mix);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(blocks.size(), c.blocks);
+    EXPECT_TRUE(blocks.front().room.LevelStart);
+    EXPECT_TRUE(blocks.back().room.LevelEnd);
+    for (std::size_t i = 1; i + 1 < blocks.size(); ++i) EXPECT_FALSE(blocks[i].room.LevelEnd);
+    EXPECT_EQ(mix.at(1), 0);
+    EXPECT_EQ(mix.at(2), 0);
+    EXPECT_EQ(occurrences(out, "J is "), std::max<std::int64_t>(0, c.blocks - 3));
+    EXPECT_EQ(occurrences(out, "Mismatch in number of rooms"), c.mismatch ? 1 : 0);
+    if (c.mismatch) {
+      EXPECT_NE(out.find("given. 6 5"), std::string::npos) << out;
+    }
+  }
+}
+
+// Every j drawn lies in 2 .. k - 1: the start stays first and the end last
+// over many seeds and sizes.
+TEST_F(PipelineTest, OrderingKeepsTheEnds) {
+  for (std::int64_t seed = 0; seed < 40; ++seed) {
+    SeedGeneration(seed);
+    RoomMix mix = {{1, 1}, {2, 1}, {17, 1}, {0, 2 + seed % 6}};
+    ::testing::internal::CaptureStdout();
+    const auto blocks = orderedBlocks(ForestClimate, 0, mix);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(blocks.front().room.LevelStart);
+    ASSERT_TRUE(blocks.back().room.LevelEnd);
+    for (auto p = out.find("J is "); p != std::string::npos; p = out.find("J is ", p + 1)) {
+      const std::int64_t j = std::atoll(out.c_str() + p + 6);
+      EXPECT_GE(j, 2);
+      EXPECT_LE(j, static_cast<std::int64_t>(blocks.size()) - 2);
+    }
+  }
+}
+
+// A small sweep in the default suite: two seeds per level type and climate;
+// sweep_test.cpp runs the full one.
+TEST_F(PipelineTest, LevelsHoldTheirInvariants) {
+  Measured m;
+  for (Climate climate : {BaseClimate, ForestClimate, BossClimate}) {
+    for (std::int64_t type : {1, 2, 3}) {
+      for (std::int64_t seed = 0; seed < 2; ++seed) {
+        freshScene();
+        SeedGeneration(1000 * type + 10 * climate + seed);
+        const std::int64_t difficulty = (seed * 5 + type) % 13;
+        const doodad::Type keycard = seed % 5;
+        auto [mix, size] = levelMix(type, 6 + seed, climate);
+        const Generated g = Generate(climate, difficulty, keycard, size, mix);
+        checkLevel(g, climate, keycard, m,
+                   "type " + std::to_string(type) + " climate " + std::to_string(climate) +
+                       " seed " + std::to_string(seed));
+      }
+    }
+  }
+}
+
+std::uint64_t digestOf(std::int64_t seed) {
+  SeedGeneration(seed);
+  RoomMix mix = {{1, 1}, {2, 1}, {17, 1}, {0, 4}};
+  return levelDigest(Generate(ForestClimate, 2, 0, 7, mix));
+}
+
+// Prints the digest of the seed named by the environment, for the
+// two-process check below; skipped otherwise.
+TEST_F(PipelineTest, DigestChild) {
+  const char* seed = std::getenv("TRELO_PIPELINE_DIGEST_SEED");
+  if (seed == nullptr) GTEST_SKIP() << "run by SameSeedSameLevel";
+  std::printf("DIGEST:%016llx\n", static_cast<unsigned long long>(digestOf(std::atoll(seed))));
+}
+
+TEST_F(PipelineTest, SameSeedSameLevel) {
+  const std::uint64_t first = digestOf(41);
+  freshScene();
+  // Other tasks' draws from the process-wide generator change nothing.
+  vorn::alg::Seed(999);
+  EXPECT_EQ(digestOf(41), first);
+  freshScene();
+  EXPECT_NE(digestOf(42), first);
+
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string cmd = "TRELO_PIPELINE_DIGEST_SEED=41 '" + self +
+                          "' --gtest_filter=PipelineTest.DigestChild 2>/dev/null";
+  FILE* child = popen(cmd.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string out;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, child) != nullptr) out += buf;
+  EXPECT_EQ(pclose(child), 0);
+  char want[32];
+  std::snprintf(want, sizeof want, "DIGEST:%016llx", static_cast<unsigned long long>(first));
+  EXPECT_NE(out.find(want), std::string::npos)
+      << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+}
+
+// The start room is stamped twice, so its tiles' weights count twice: a door
+// of the start room weighs 2 x 5 plus whatever the level adds there.
+TEST_F(PipelineTest, StartRoomWeightsCountTwice) {
+  SeedGeneration(3);
+  RoomMix mix = {{1, 1}, {2, 1}, {17, 1}, {0, 2}};
+  const Generated g = Generate(BaseClimate, 1, 0, 5, mix);
+  const room::Room& start = g.Rooms[0];
+  std::int64_t doors = 0;
+  for (std::size_t x = 0; x < start.Tiles[1].size(); ++x) {
+    for (std::size_t y = 0; y < start.Tiles[1][x].size(); ++y) {
+      const tile::ID id = start.Tiles[1][x][y];
+      if (id < 2 || id > 4) continue;
+      ++doors;
+      EXPECT_GE(g.PathWeights[at(start.Point.X) + x][at(start.Point.Y) + y], 10);
+    }
+  }
+  EXPECT_GT(doors, 0);
+}
+
+// The exit zone is (rows / 2) * 16 / 3 pixels high and as wide as the room.
+TEST_F(PipelineTest, ExitZoneSize) {
+  SeedGeneration(5);
+  RoomMix mix = {{1, 1}, {2, 1}, {17, 1}, {0, 2}};
+  const Generated g = Generate(BaseClimate, 1, 0, 5, mix);
+  const auto zones = spacesLabelled(class_::LevelExitLabel, g.Level);
+  ASSERT_EQ(zones.size(), 1u);
+  const room::Room& exit = g.Rooms.back();
+  ASSERT_TRUE(exit.LevelEnd);
+  const auto loc = zones[0]->Location();
+  EXPECT_DOUBLE_EQ(loc->q.x - loc->p.x, 16.0 * cols(exit));
+  EXPECT_DOUBLE_EQ(loc->q.y - loc->p.y, static_cast<double>((rowsOf(exit) / 2) * 16) / 3.0);
+}
+
+TEST_F(PipelineTest, EndDoors) {
+  struct Case {
+    std::int64_t w;
+    std::vector<std::int64_t> columns;  // door columns from the room's X
+    std::int64_t middle;                // the column with the middle frame
+    bool cut;                           // the last door cut to its left half
+  };
+  const std::vector<Case> cases = {{8, {1, 3, 5}, 3, false}, {9, {1, 3, 5, 7}, 3, true}};
+  const auto middleFrame = vorn::render::GetSheet("32x64/enddoors.png").At(0, 0)->GetRGBA();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    room::Room r;
+    r.Tiles = room::emptyTiles(c.w, 10);
+    r.Point = {20, 30};
+    const auto doors = MarkExit(r);
+    ASSERT_EQ(doors.size(), c.columns.size());
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+      EXPECT_DOUBLE_EQ(doors[i]->GetX(), 16.0 * (20 + c.columns[i]));
+      EXPECT_DOUBLE_EQ(doors[i]->GetY(), 16.0 * 28);
+      EXPECT_EQ(doors[i]->GetLayer(), 16 * 30 + 96);
+      EXPECT_EQ(sameTopLeft(*doors[i]->GetRGBA(), *middleFrame), c.columns[i] == c.middle) << i;
+      const bool last = i + 1 == doors.size();
+      EXPECT_EQ(doors[i]->GetRGBA()->Bounds().Dx(), last && c.cut ? 16 : 32);
+    }
+  }
+  // Both rooms were 10 rows high: zones 5 * 16 / 3 pixels high.
+  const auto zones = spacesLabelled(class_::LevelExitLabel, newLevelForZones());
+  ASSERT_EQ(zones.size(), 2u);
+  for (const auto& z : zones) {
+    EXPECT_NEAR(z->Location()->q.y - z->Location()->p.y, 26.67, 0.01);
+  }
+}
+
+TEST(LevelMix, TypesAndClimates) {
+  struct Case {
+    std::int64_t type, size;
+    Climate climate;
+    RoomMix mix;
+    std::int64_t sizeR;
+  };
+  const std::vector<Case> cases = {
+      {1, 6, BaseClimate, {{1, 1}, {2, 1}, {17, 1}, {0, 3}}, 6},
+      {2, 7, BaseClimate, {{1, 1}, {2, 1}, {17, 1}, {33, 1}, {0, 4}}, 8},
+      {2, 10, ForestClimate, {{1, 1}, {2, 1}, {17, 1}, {33, 1}, {0, 6}}, 10},
+      {3, 9, BaseClimate, {{1, 1}, {2, 1}, {18, 1}, {39, 1}}, 9},
+      {1, 6, BossClimate, {{1, 1}, {32, 4}, {0, 3}}, 6},
+      {2, 7, BossClimate, {{1, 1}, {32, 4}, {0, 3}}, 7},
+      {3, 6, BossClimate, {{1, 1}, {2, 1}, {18, 1}, {39, 1}}, 6},
+      {7, 6, BaseClimate, {{1, 1}, {2, 1}, {0, 1}}, 6},
+      {10, 6, BaseClimate, {{1, 1}, {2, 1}, {7, 2}}, 6},
+      {11, 6, BaseClimate, {{1, 1}, {2, 1}, {37, 1}}, 6},
+      {13, 6, BaseClimate, {{1, 1}, {2, 1}, {25, 1}}, 6},
+      {5, 6, BaseClimate, {{1, 1}, {2, 1}, {17, 1}, {0, 3}}, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const auto [mix, sizeR] = levelMix(c.type, c.size, c.climate);
+    EXPECT_EQ(mix, c.mix);
+    EXPECT_EQ(sizeR, c.sizeR);
+  }
+}
+
+TEST_F(PipelineTest, InfoLeavesTheMixWithoutStartAndEnd) {
+  vorn::alg::Seed(5);
+  const LevelResult r = Info(StandardLevelType, 1, 4, BaseClimate, 0);
+  EXPECT_EQ(r.Mix.at(1), 0);
+  EXPECT_EQ(r.Mix.at(2), 0);
+  EXPECT_EQ(r.Mix.at(0), 1);
+  EXPECT_FALSE(r.Level[0].empty());
+  EXPECT_EQ(r.PathWeights.size(), r.Level[0].size());
+}
+
+TEST(SelectInfo, Table) {
+  struct Case {
+    std::int64_t type, zones;
+    std::int64_t minSize, maxSize;
+    std::int64_t enemiesOverSize;  // enemy count - size, or -1 for a fixed count
+    std::int64_t fixedEnemies;
+    std::array<double, 4> mix;
+    std::string name;  // "" any generated name, "-" empty
+  };
+  const std::vector<Case> cases = {
+      {1, 0, 6, 6, 0, 0, {1, 1, 1, 1}, ""},
+      {2, 5, 13, 18, 2, 0, {1, 1, 1, 1}, ""},
+      {3, 0, 6, 6, -1, 3, {0, 0, 1, 0}, "Vacant Cellar"},
+      {3, 7, 13, 17, -1, 3, {0, 0, 1, 0}, "Vacant Cellar"},
+      {3, 10, 16, 24, 4, 0, {3, 1, 1, 1}, "-"},
+      {1, 12, 18, 26, 4, 0, {3, 1, 1, 1}, "-"},
+      {2, 10, 19, 28, 4, 0, {3, 1, 1, 1}, "-"},
+      {4, 0, 6, 6, 0, 0, {1, 0, 0, 0}, ""},
+      {6, 0, 6, 6, -1, 15, {0, 0, 0, 1}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.zones));
+    std::set<std::int64_t> sizes;
+    for (std::int64_t seed = 1; seed <= 300; ++seed) {
+      vorn::alg::Seed(seed);
+      const SelectResult r = SelectInfo(c.type, c.zones, 30);
+      ASSERT_GE(r.Size, c.minSize);
+      ASSERT_LE(r.Size, c.maxSize);
+      sizes.insert(r.Size);
+      EXPECT_EQ(r.EnemyCount, c.enemiesOverSize >= 0 ? r.Size + c.enemiesOverSize : c.fixedEnemies);
+      EXPECT_EQ(r.EnemyMix, c.mix);
+      EXPECT_GE(r.Airdrop, 1);
+      EXPECT_LE(r.Airdrop, 34);
+      if (c.name == "-") {
+        EXPECT_TRUE(r.Name.empty());
+      } else if (!c.name.empty()) {
+        EXPECT_EQ(r.Name, c.name);
+      } else {
+        ASSERT_FALSE(r.Name.empty());
+        EXPECT_EQ(r.Name[0], ' ');
+      }
+    }
+    EXPECT_EQ(*sizes.begin(), c.minSize);
+    EXPECT_EQ(*sizes.rbegin(), c.maxSize);
+  }
+}
+
+// The draws come in the order size, airdrop, name: type 3's fixed name still
+// takes the name's two draws.
+TEST(SelectInfo, DrawOrder) {
+  vorn::alg::Seed(77);
+  const SelectResult r = SelectInfo(CellarLevelType, 5, 30);
+  const std::int64_t after = vorn::alg::Below(1000000);
+  vorn::alg::Seed(77);
+  const std::int64_t size = 5 + vorn::alg::Below(5) + 6;
+  const std::int64_t airdrop = vorn::alg::Below(34) + 1;
+  vorn::alg::Below(18);
+  vorn::alg::Below(19);
+  EXPECT_EQ(r.Size, size);
+  EXPECT_EQ(r.Airdrop, airdrop);
+  EXPECT_EQ(vorn::alg::Below(1000000), after);
+}
+
+TEST(LevelNames, AdjectiveRanges) {
+  struct Case {
+    std::int64_t enemies, maxEnemies, first, last;
+  };
+  const std::vector<Case> cases = {{0, 10, 0, 17}, {5, 20, 1, 18}, {12, 7, 6, 23}, {7, 7, 6, 23}};
+  const auto& adjectives = text::adjectives.at(vorn::English);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.enemies);
+    std::set<std::int64_t> seen;
+    vorn::alg::Seed(c.enemies + 100);
+    for (int i = 0; i < 2000; ++i) {
+      const std::string name = text::GenerateLevelName(c.enemies, {1, 1, 1, 1}, 6, c.maxEnemies);
+      ASSERT_EQ(name[0], ' ');
+      const auto space = name.find(' ', 1);
+      ASSERT_NE(space, std::string::npos);
+      const std::string adj = name.substr(1, space - 1);
+      const auto it = std::find(adjectives.begin(), adjectives.end(), adj);
+      ASSERT_NE(it, adjectives.end()) << name;
+      seen.insert(it - adjectives.begin());
+      const std::string place = name.substr(space + 1);
+      EXPECT_NE(std::find(text::places.at(vorn::English).begin(),
+                          text::places.at(vorn::English).end(), place),
+                text::places.at(vorn::English).end());
+    }
+    EXPECT_EQ(*seen.begin(), c.first);
+    EXPECT_EQ(*seen.rbegin(), c.last);
+  }
+}
+
+// German has no lists of its own: names come out in English, not from an
+// empty list.
+TEST(LevelNames, GermanUsesTheEnglishWords) {
+  const vorn::Language was = vorn::Lang;
+  vorn::Lang = vorn::German;
+  vorn::alg::Seed(3);
+  const std::string name = text::GenerateLevelName(3, {1, 1, 1, 1}, 6, 9);
+  vorn::Lang = was;
+  EXPECT_EQ(name[0], ' ');
+  EXPECT_GT(name.size(), 3u);
+}
+
+TEST(LevelNames, EmptyAdjectiveGivesTwoBlanks) {
+  // Offset 17 with base 0 picks the empty adjective: find a seed giving it.
+  bool found = false;
+  for (std::int64_t seed = 0; seed < 500 && !found; ++seed) {
+    vorn::alg::Seed(seed);
+    const std::string name = text::GenerateLevelName(0, {1, 1, 1, 1}, 6, 10);
+    if (name.rfind("  ", 0) == 0) {
+      found = true;
+      EXPECT_NE(name[2], ' ');
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(PipelineTest, HubRoom) {
+  const room::Room r = room::GetLevelSelect();
+  ASSERT_EQ(cols(r), 24);
+  ASSERT_EQ(rowsOf(r), 15);
+  EXPECT_EQ(r.PathNodes, (std::vector<vorn::alg::intgeom::Point>{{8, 8}}));
+  EXPECT_EQ(r.PatrolWeight, 1);
+  EXPECT_TRUE(r.Exit.empty());
+
+  vorn::alg::Seed(4);
+  SeedGeneration(4);
+  const TileLevel lv = GenerateLevelSelectRoom(ForestClimate);
+  ASSERT_EQ(lv[0].size(), 24u);
+  ASSERT_EQ(lv[0][0].size(), 28u);
+  for (std::int64_t x = 0; x < 24; ++x) {
+    for (std::int64_t y = 0; y < 28; ++y) {
+      const bool floor = x >= 1 && x <= 22 && y >= 13 && y <= 25;
+      EXPECT_EQ(lv[0][at(x)][at(y)]->IsFloor(), floor) << x << "," << y;
+      EXPECT_EQ(lv[1][at(x)][at(y)], nullptr);
+    }
+  }
+  // The player's start (300, 320) lies on floor in cell (18, 20).
+  EXPECT_EQ(300 / 16, 18);
+  EXPECT_EQ(320 / 16, 20);
+  EXPECT_TRUE(lv[0][18][20]->IsFloor());
+  // Walls only around the floor, with their collision filed.
+  EXPECT_FALSE(spacesLabelled(0, lv).empty());
+  EXPECT_FALSE(lv[0][0][12]->IsNil());
+  EXPECT_TRUE(lv[0][0][5]->IsNil());
+}
+
+}  // namespace
+}  // namespace trelo::structure::pipeline
