@@ -30,6 +30,9 @@ inline constexpr double truckY0 = 240;
 inline constexpr double truckStep = 64;
 inline constexpr int truckCount = 3;
 
+// Registers "gameLevel" and "levelSelect".
+void addLevelScenes();
+
 // A truck at (64, y): a 64 by 32 solid with the truck's picture, its body
 // space labelled floor and a 64 by 16 wall space over its lower half, both
 // filed in the world tree; the picture drawn at layer int(y + 16) + 32.

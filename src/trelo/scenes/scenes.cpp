@@ -7,6 +7,7 @@
 #include "trelo/class/release.h"
 #include "trelo/class/soundfonts.h"
 #include "trelo/scenes/commands.h"
+#include "trelo/scenes/levelscenes.h"
 #include "trelo/scenes/results.h"
 #include "trelo/ui/ui.h"
 #include "tresk/audio/filter/filter.h"
@@ -169,6 +170,7 @@ void AddLevelScenes() {
       [] {
         return Next{"menu", nullptr};
       });
+  addLevelScenes();
   (void)vorn::AddScene(
       "menu", menuStart, [] { return untilSet(startGame); },
       [] {
