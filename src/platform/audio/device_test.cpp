@@ -118,5 +118,25 @@ TEST(Offline, RefusesVoicesBeyondTheLimit) {
   EXPECT_TRUE((*extra)->Play(0));
 }
 
+// A buffer may outlive its device. Played after the device closed, it is
+// refused and stays silent, and it goes with its last owner: as a voice it
+// would keep itself and the mixer alive for good, with nothing left to mix.
+TEST(Offline, ABufferPlayedAfterItsDeviceClosedIsRefusedAndFreed) {
+  std::shared_ptr<Buffer> kept;
+  {
+    Offline dev;
+    auto a = dev.CreateSoundBuffer(pcm(1, 44100, 16), 0, bytes16({4, 5}));
+    ASSERT_TRUE(a);
+    kept = *a;
+  }
+  const auto played = kept->Play(0);
+  ASSERT_FALSE(played.has_value());
+  EXPECT_EQ(played.error().Text(), "Sound device closed");
+  EXPECT_FALSE(kept->Playing());
+  const std::weak_ptr<Buffer> weak = kept;
+  kept.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
 }  // namespace
 }  // namespace platform::audio

@@ -127,6 +127,7 @@ vorn::Result<std::shared_ptr<Buffer>> Mixer::Create(const WaveFormat& format,
 vorn::Result<void> Mixer::start(const std::shared_ptr<MixBuffer>& b, bool looping) {
   Reap();
   std::lock_guard lock(mu_);
+  if (closed_) return vorn::Fail("Sound device closed");
   b->looping_ = looping;
   if (b->pos_ >= b->frames()) b->pos_ = 0;
   if (b->playing_) return {};
@@ -147,6 +148,7 @@ void Mixer::Reap() {
 void Mixer::Close() {
   std::vector<std::shared_ptr<MixBuffer>> released;  // freed after the lock
   std::lock_guard lock(mu_);
+  closed_ = true;
   for (auto* list : {&active_, &retired_}) {
     for (auto& b : *list) {
       b->playing_ = false;

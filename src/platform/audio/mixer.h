@@ -40,7 +40,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // Releases the buffers that finished playing (never from the callback).
   void Reap();
   // Stops every buffer and lets go of them; a device calls it when it
-  // closes, since a playing buffer and its mixer hold each other.
+  // closes, since a playing buffer and its mixer hold each other. A buffer
+  // played afterwards is refused ("Sound device closed"), so no voice can
+  // tie the two together again once nothing mixes.
   void Close();
 
  private:
@@ -58,6 +60,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   std::vector<std::shared_ptr<MixBuffer>> active_;
   std::vector<std::shared_ptr<MixBuffer>> retired_;
   std::vector<std::int32_t> acc_;
+  bool closed_ = false;
 };
 
 }  // namespace platform::audio

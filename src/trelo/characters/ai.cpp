@@ -1,5 +1,6 @@
 #include "trelo/characters/ai.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -58,6 +59,11 @@ bool onLevel(Point p, const Weights& w) {
          p.Y < static_cast<std::int64_t>(w[static_cast<std::size_t>(p.X)].size());
 }
 
+std::atomic<StateAction>& sweepAction() {
+  static std::atomic<StateAction> f{nullptr};
+  return f;
+}
+
 Enemy* enemyOf(const std::shared_ptr<vorn::event::Entity>& e) {
   return dynamic_cast<Enemy*>(e.get());
 }
@@ -99,6 +105,9 @@ bool runAction(Enemy& en, AI& ai) {
         ai.WaitTime = 200;
       }
       if (hasRoute) patrolState(en);
+      return true;
+    case SweepState:
+      if (const auto f = sweepAction().load()) (void)f(en);
       return true;
     case HealState:
       if (footOnSupply(ai)) {
@@ -161,6 +170,10 @@ bool switchCountdown(AI& ai, bool spreadIt) {
 }
 
 }  // namespace
+
+void SetSweepAction(StateAction f) {
+  sweepAction().store(f);
+}
 
 AI NewAI(vorn::event::CID id) {
   AI ai;

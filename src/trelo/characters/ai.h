@@ -132,6 +132,12 @@ AI NewAI(vorn::event::CID id);
 // path goes to NextPath, or straight to Path when none is being followed.
 void NewAStar(AI& ai);
 
+// The action of SweepState, installed by the kind that sweeps before its
+// enemies run; until then the state does nothing. The machine calls it with
+// the record lock held and ignores its result.
+using StateAction = std::int64_t (*)(Enemy& e);
+void SetSweepAction(StateAction f);
+
 // "EnterFrame": one frame of the machine for the id's Enemy.
 std::int64_t enterAI(vorn::event::CID id, const std::any& payload);
 // "Alert" (payload std::vector<double> {x, y}): a point more than 32 pixels

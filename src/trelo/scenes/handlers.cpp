@@ -37,9 +37,9 @@ bool WaitInScene(std::chrono::nanoseconds d) {
 // exits.
 task::SharedSlot<TileLevel>& curLevel = *new task::SharedSlot<TileLevel>();
 task::SharedSlot<const Weights>& levelWeights = *new task::SharedSlot<const Weights>();
-const std::shared_ptr<task::Chan<structure::doodad::Info>>& levelTriggers =
-    *new std::shared_ptr<task::Chan<structure::doodad::Info>>(
-        std::make_shared<task::Chan<structure::doodad::Info>>());
+const std::shared_ptr<structure::doodad::ReportQueue>& levelTriggers =
+    *new std::shared_ptr<structure::doodad::ReportQueue>(
+        std::make_shared<structure::doodad::ReportQueue>());
 EnemyList& enemies = *new EnemyList();
 task::SharedSlot<const LevelContext>& currentLevel = *new task::SharedSlot<const LevelContext>();
 
@@ -202,32 +202,15 @@ void showTerminal(const std::shared_ptr<effects::SpecialDoodad>& sd, const std::
   if (auto c = std::dynamic_pointer_cast<vorn::render::Compound>(sd->R)) (void)c->Set(key);
 }
 
-// How long the monitor waits for a report before it looks at its scene
-// again (in case it began to wait just after the scene's clear signal).
-constexpr std::chrono::milliseconds reportPoll{250};
-
 }  // namespace
 
 void monitorTerminals(std::shared_ptr<const LevelContext> lv) {
   if (!lv) return;
   std::vector<std::shared_ptr<effects::SpecialDoodad>> found;
   while (found.size() < static_cast<std::size_t>(bossTerminals)) {
-    if (!SceneRunning(lv->Scene)) return;
-    std::optional<structure::doodad::Info> report;
-    task::Select s;
-    s.Recv<structure::doodad::Info>(*levelTriggers,
-                                    [&](std::optional<structure::doodad::Info> v) { report = v; })
-        .Clear(vorn::timing::ClearDelayCh)
-        .Timeout(reportPoll);
-    const int fired = s.Wait();
-    if (fired == 1) return;
-    if (fired == 2) continue;
-    if (!report) return;  // the channel was closed
-    if (!SceneRunning(lv->Scene)) {
-      // Taken just after the scene ended: it belongs to the next level.
-      structure::doodad::Report(std::move(*report));
-      return;
-    }
+    // Only this scene's reports; none once it has ended.
+    auto report = levelTriggers->Recv(lv->Scene);
+    if (!report) return;
     if (report->ID != tile::BossTerminalTileID) continue;
     found.push_back(std::move(report->Sd));
   }
@@ -235,6 +218,7 @@ void monitorTerminals(std::shared_ptr<const LevelContext> lv) {
     const auto a = static_cast<std::size_t>(vorn::alg::Below(j + 1));
     std::swap(found[static_cast<std::size_t>(j)], found[a]);
   }
+  if (!SceneRunning(lv->Scene)) return;
   showTerminal(found.back(), "active");
   {
     std::lock_guard lock(terminalMission.mu);

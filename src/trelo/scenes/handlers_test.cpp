@@ -419,8 +419,8 @@ TEST_F(TerminalTest, ABossMissionCountsDownAndCompletesTheLevel) {
     monitorDone = true;
   });
   // An encoder's report comes too and is passed over.
-  levelTriggers->Send({encoder, tile::GreenEncoderTileID});
-  for (const auto& t : terms) levelTriggers->Send({t, tile::BossTerminalTileID});
+  levelTriggers->Put({encoder, tile::GreenEncoderTileID});
+  for (const auto& t : terms) levelTriggers->Put({t, tile::BossTerminalTileID});
   ASSERT_TRUE(Eventually([&] { return monitorDone.load(); }));
   event::Settle();
 
@@ -459,7 +459,7 @@ TEST_F(TerminalTest, TwoDownsAtOnceOnTheLastTerminalCountOnce) {
     monitorDone = true;
   });
   for (int i = 0; i < bossTerminals; ++i) {
-    levelTriggers->Send({terminal(32.0 * i), tile::BossTerminalTileID});
+    levelTriggers->Put({terminal(32.0 * i), tile::BossTerminalTileID});
   }
   ASSERT_TRUE(Eventually([&] { return monitorDone.load(); }));
   for (int i = 0; i < 3; ++i) terminalDown(0, {});
@@ -480,12 +480,14 @@ TEST_F(TerminalTest, TheMonitorEndsWithItsSceneAndLeavesTheNextLevelsReports) {
     monitorTerminals(ctx);
     monitorDone = true;
   });
-  levelTriggers->Send({terminal(0), tile::BossTerminalTileID});
-  ASSERT_TRUE(Eventually([] { return vorn::timing::ClearDelayCh.Waiting() > 0; }));
+  levelTriggers->Put({terminal(0), tile::BossTerminalTileID});
+  ASSERT_TRUE(Eventually([] { return levelTriggers->Len() == 0; }));
   endScene();
   ASSERT_TRUE(Eventually([&] { return monitorDone.load(); }));
-  // Nobody takes reports now.
-  EXPECT_FALSE(levelTriggers->TrySend({terminal(32), tile::BossTerminalTileID}));
+  // The next level's report stays for the next level's monitor.
+  levelTriggers->Put({terminal(32), tile::BossTerminalTileID});
+  EXPECT_EQ(levelTriggers->Len(), 1u);
+  levelTriggers->Clear();
 }
 
 }  // namespace

@@ -26,11 +26,10 @@
 #include <mutex>
 #include <vector>
 
-#include "task/chan.h"
 #include "task/shared_slot.h"
 #include "trelo/characters/ai.h"
 #include "trelo/effects/special.h"
-#include "trelo/structure/doodad/doodad.h"
+#include "trelo/structure/doodad/spawners.h"
 #include "trelo/structure/level/tiles.h"
 #include "trelo/structure/path/grid.h"
 #include "vorn/event/cid.h"
@@ -51,8 +50,8 @@ bool WaitInScene(std::chrono::nanoseconds d);
 // The last generated level's grid and path weights, [x][y].
 extern task::SharedSlot<TileLevel>& curLevel;
 extern task::SharedSlot<const Weights>& levelWeights;
-// Special-doodad reports (unbuffered), handed to the doodad module once.
-extern const std::shared_ptr<task::Chan<structure::doodad::Info>>& levelTriggers;
+// The queue of special-doodad reports, handed to the doodad module once.
+extern const std::shared_ptr<structure::doodad::ReportQueue>& levelTriggers;
 
 // The level's enemies (roombas are not listed), with the number of the
 // scene they belong to. Appends for another scene are refused, so a late
@@ -125,8 +124,9 @@ std::int64_t placeSweepEnemies(vorn::event::CID id, const std::any& payload);
 std::int64_t SweepTasks();
 
 // The terminal mission of a boss level, run as a task: takes the four boss
-// terminal reports from levelTriggers, arms one at random and binds
-// terminalDown. Ends without binding when the level's scene ends first.
+// terminal reports of its scene from levelTriggers, arms one at random and
+// binds terminalDown. Ends without binding when the level's scene ends
+// first.
 void monitorTerminals(std::shared_ptr<const LevelContext> level);
 // "TerminalDown": counts Terminals down, switches the armed terminal off
 // and arms the next; the last one completes the level. Calls on an empty

@@ -1,6 +1,7 @@
 #include "vorn/render/loader.h"
 
 #include <fmt/format.h>
+#include <gif_lib.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "vorn/dlog/dlog.h"
 #include "vorn/fileutil/fileutil.h"
@@ -82,20 +84,137 @@ Result<void> checkSignature(format f, std::span<const std::uint8_t> b) {
   return {};
 }
 
+Result<ImagePtr> tooLarge(std::int64_t w, std::int64_t h) {
+  return Fail(fmt::format("image too large: {}x{}", w, h));
+}
+
+// GIF through giflib: the first frame on the logical screen; pixels of its
+// transparent colour stay clear. Only the first frame is read, a row at a
+// time, so memory follows the data and not what a damaged header claims.
+Result<ImagePtr> decodeGif(std::span<const std::uint8_t> bytes) {
+  struct reader {
+    std::span<const std::uint8_t> b;
+    std::size_t pos = 0;
+  } in{bytes};
+  const InputFunc read = [](GifFileType* g, GifByteType* out, int n) -> int {
+    auto* r = static_cast<reader*>(g->UserData);
+    const std::size_t k = std::min(static_cast<std::size_t>(std::max(n, 0)), r->b.size() - r->pos);
+    if (k != 0) std::memcpy(out, r->b.data() + r->pos, k);
+    r->pos += k;
+    return static_cast<int>(k);
+  };
+  const auto failed = [](int code) {
+    const char* why = GifErrorString(code);
+    return Fail(std::string("image decode failed: ") + (why ? why : "unknown GIF error"));
+  };
+  // The logical screen's size, little-endian after the signature: refused
+  // when too large even if the rest of the header is missing.
+  if (bytes.size() >= 10) {
+    const std::int64_t sw = bytes[6] | bytes[7] << 8, sh = bytes[8] | bytes[9] << 8;
+    if (sw * sh > maxImagePixels) return tooLarge(sw, sh);
+  }
+  int err = 0;
+  GifFileType* g = DGifOpen(&in, read, &err);
+  if (g == nullptr) return failed(err);
+  struct closer {
+    GifFileType* g;
+    ~closer() {
+      int ignored = 0;
+      DGifCloseFile(g, &ignored);
+    }
+  } closeAtEnd{g};
+
+  const std::int64_t w = g->SWidth, h = g->SHeight;
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(g, &type) != GIF_OK) return failed(g->Error);
+    if (type == TERMINATE_RECORD_TYPE) return Fail("image decode failed: no frame");
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(g, &code, &ext) != GIF_OK) return failed(g->Error);
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] == 4) {
+        GraphicsControlBlock gcb{};
+        if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+      }
+      while (ext != nullptr) {
+        if (DGifGetExtensionNext(g, &ext) != GIF_OK) return failed(g->Error);
+      }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+
+    if (DGifGetImageDesc(g) != GIF_OK) return failed(g->Error);
+    const GifImageDesc& d = g->Image;
+    const std::int64_t fw = d.Width, fh = d.Height;
+    if (fw * fh > maxImagePixels) return tooLarge(fw, fh);
+    const ColorMapObject* colours = d.ColorMap ? d.ColorMap : g->SColorMap;
+    if (colours == nullptr) return Fail("image decode failed: no colour table");
+    if (w <= 0 || h <= 0 || fw <= 0 || fh <= 0) return Fail("image decode failed: empty image");
+    // The frame's colour indexes first, row by row in the order they come:
+    // memory grows with the data actually there, and the picture is made
+    // only once the whole frame has been read.
+    std::vector<std::int64_t> order;  // picture row of each row read
+    if (d.Interlace) {
+      constexpr std::int64_t start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (std::int64_t row = start[pass]; row < fh; row += step[pass]) order.push_back(row);
+      }
+    } else {
+      for (std::int64_t row = 0; row < fh; ++row) order.push_back(row);
+    }
+    std::vector<GifPixelType> indexes;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (DGifGetLine(g, line.data(), static_cast<int>(fw)) != GIF_OK) return failed(g->Error);
+      indexes.insert(indexes.end(), line.begin(), line.end());
+    }
+
+    auto img = std::make_shared<Image>(w, h);
+    // Outside the frame the screen shows its background colour, opaque, from
+    // the global table (black without one); background index 0 leaves it clear.
+    if (const int bg = g->SBackGroundColor; bg > 0) {
+      GifColorType c{0, 0, 0};
+      if (g->SColorMap && bg < g->SColorMap->ColorCount) c = g->SColorMap->Colors[bg];
+      const auto p = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
+      for (std::int64_t y = 0; y < h; ++y) {
+        for (std::int64_t x = 0; x < w; ++x) {
+          if (x >= d.Left && x < d.Left + fw && y >= d.Top && y < d.Top + fh) continue;
+          std::copy(p.begin(), p.end(), img->Pix() + img->PixOffset(x, y));
+        }
+      }
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::int64_t y = d.Top + order[k];
+      if (y >= h) continue;
+      const GifPixelType* row = indexes.data() + k * static_cast<std::size_t>(fw);
+      for (std::int64_t x = 0; x < fw && d.Left + x < w; ++x) {
+        const int i = row[x];
+        if (i == transparent || i >= colours->ColorCount) continue;
+        const GifColorType c = colours->Colors[i];
+        const auto p = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
+        std::copy(p.begin(), p.end(), img->Pix() + img->PixOffset(d.Left + x, y));
+      }
+    }
+    return img;
+  }
+}
+
 // Decodes to straight 8-bit RGBA and converts to premultiplied.
 Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
   if (auto ok = checkSignature(f, bytes); !ok) return std::unexpected(ok.error());
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return Fail("image file too large");
   }
+  if (f == format::gif) return decodeGif(bytes);
   int w = 0, h = 0, n = 0;
-  // The decoder sets aside the whole picture (a GIF three times over) as its
-  // header states, before it reads a pixel: a few damaged header bytes could
-  // ask for gigabytes. Sizes beyond any picture this engine draws are refused
-  // first.
+  // The decoder sets aside the whole picture as its header states, before it
+  // reads a pixel: a few damaged header bytes could ask for gigabytes. Sizes
+  // beyond any picture this engine draws are refused first.
   if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) != 0 &&
       static_cast<std::int64_t>(w) * h > maxImagePixels) {
-    return Fail(fmt::format("image too large: {}x{}", w, h));
+    return tooLarge(w, h);
   }
   stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (px == nullptr) return Fail(std::string("image decode failed: ") + stbi_failure_reason());

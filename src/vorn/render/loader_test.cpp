@@ -1,10 +1,12 @@
 #include "vorn/render/loader.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,48 @@ TEST(LoadImage, HeadersAskingForHugePicturesAreRefusedUnread) {
         c.name, std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()));
     ASSERT_FALSE(img.has_value()) << c.name;
     EXPECT_EQ(img.error().Text(), c.err);
+  }
+}
+
+// GIFs come out as stb_image gave them before they moved to giflib: the
+// first frame on a clear logical screen, its transparent colour clear, an
+// interlaced frame's rows in place, premultiplied.
+TEST(LoadImage, GifsGiveTheirFirstFrameOnTheScreen) {
+  const struct {
+    const char* file;
+    std::int64_t w, h;
+  } cases[] = {
+      {"plain.gif", 0, 0},
+      {"anim.gif", 0, 0},
+      {"interlaced_transparent.gif", 7, 5},
+      {"frame_off_screen_origin.gif", 12, 10},
+  };
+  for (const auto& c : cases) {
+    std::ifstream in(fs::path("testdata/fuzz/loader_fuzz") / c.file, std::ios::binary);
+    ASSERT_TRUE(in) << c.file;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    auto img = decodeImage(c.file, bytes);
+    ASSERT_TRUE(img.has_value()) << c.file << ": " << img.error().Text();
+    int w = 0, h = 0, n = 0;
+    stbi_uc* want =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    ASSERT_NE(want, nullptr) << c.file;
+    if (c.w != 0) {
+      EXPECT_EQ(w, c.w) << c.file;
+      EXPECT_EQ(h, c.h) << c.file;
+    }
+    ASSERT_EQ((*img)->Bounds().Dx(), w) << c.file;
+    ASSERT_EQ((*img)->Bounds().Dy(), h) << c.file;
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const stbi_uc* p = want + (static_cast<std::size_t>(y) * w + x) * 4;
+        if (px(*img, x, y) != Color::NRGBA(p[0], p[1], p[2], p[3]).Store()) ++differ;
+      }
+    }
+    stbi_image_free(want);
+    EXPECT_EQ(differ, 0) << c.file;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "task/select.h"
-#include "task/spawn.h"
 #include "trelo/class/fonts.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/destructible.h"
@@ -41,41 +40,116 @@ double px(std::int64_t cell, double size) {
   return static_cast<double>(cell) * size;
 }
 
-// The clear signal reaches only the tasks waiting when it comes: a report
-// whose task starts waiting just after its scene ended would miss it, so a
-// waiting report also looks at the signal's count this often.
+// The clear signal reaches only the tasks waiting when it comes: a receiver
+// that starts waiting just after its scene ended would miss it, so a waiting
+// receiver also looks at the signal's count this often.
 constexpr auto sceneEndRecheck = std::chrono::milliseconds(100);
-
-std::atomic<std::int64_t> pendingReports{0};
 
 }  // namespace
 
 std::atomic<std::int64_t> Terminals{4};
 
-task::SharedSlot<task::Chan<Info>> triggerChan;
+task::SharedSlot<ReportQueue> triggerChan;
+
+void ReportQueue::dropEnded(std::uint64_t scene, std::vector<waiting>& ended) {
+  for (auto it = q_.begin(); it != q_.end();) {
+    if (it->scene != scene) {
+      ended.push_back(std::move(*it));
+      it = q_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+Info ReportQueue::popFront() {
+  Info info = std::move(q_.front().info);
+  q_.pop_front();
+  if (!q_.empty()) ready_.TrySend({});
+  return info;
+}
+
+void ReportQueue::Put(Info info) {
+  // Taken on the reporting task, inside the scene the report belongs to.
+  const std::uint64_t scene = vorn::timing::ClearDelayCh.Epoch();
+  std::vector<waiting> ended;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    dropEnded(vorn::timing::ClearDelayCh.Epoch(), ended);
+    q_.push_back({scene, std::move(info)});
+  }
+  ready_.TrySend({});
+}
+
+std::optional<Info> ReportQueue::Recv() {
+  return Recv(vorn::timing::ClearDelayCh.Epoch());
+}
+
+std::optional<Info> ReportQueue::Recv(std::uint64_t scene) {
+  auto& sceneEnd = vorn::timing::ClearDelayCh;
+  for (;;) {
+    std::vector<waiting> ended;
+    {
+      std::lock_guard lock(mu_);
+      if (closed_) return std::nullopt;
+      if (sceneEnd.Epoch() != scene) {
+        // This receiver's scene is over; a wake-up it took belongs to the
+        // next scene's receiver.
+        if (!q_.empty()) ready_.TrySend({});
+        return std::nullopt;
+      }
+      dropEnded(scene, ended);
+      if (!q_.empty()) return popFront();
+    }
+    ended.clear();
+    task::Select().Recv<std::monostate>(ready_).Clear(sceneEnd).Timeout(sceneEndRecheck).Wait();
+  }
+}
+
+std::optional<Info> ReportQueue::TryRecv() {
+  std::vector<waiting> ended;
+  std::lock_guard lock(mu_);
+  dropEnded(vorn::timing::ClearDelayCh.Epoch(), ended);
+  if (closed_ || q_.empty()) return std::nullopt;
+  return popFront();
+}
+
+std::size_t ReportQueue::Len() {
+  std::vector<waiting> ended;
+  std::lock_guard lock(mu_);
+  dropEnded(vorn::timing::ClearDelayCh.Epoch(), ended);
+  return q_.size();
+}
+
+void ReportQueue::Clear() {
+  std::deque<waiting> dropped;
+  std::lock_guard lock(mu_);
+  dropped.swap(q_);
+}
+
+void ReportQueue::Close() {
+  std::deque<waiting> dropped;
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    dropped.swap(q_);
+  }
+  ready_.Close();
+}
+
+bool ReportQueue::Closed() {
+  std::lock_guard lock(mu_);
+  return closed_;
+}
 
 void Report(Info info) {
-  auto ch = triggerChan.load();
-  if (!ch) return;
-  auto& sceneEnd = vorn::timing::ClearDelayCh;
-  // Taken on the spawner's task, inside the scene the report belongs to.
-  const std::uint64_t scene = sceneEnd.Epoch();
-  pendingReports.fetch_add(1);
-  task::Spawn([ch = std::move(ch), info = std::move(info), scene, &sceneEnd] {
-    bool waiting = true;
-    while (waiting && sceneEnd.Epoch() == scene) {
-      task::Select()
-          .Send<Info>(*ch, info, [&](bool) { waiting = false; })  // taken, or closed
-          .Clear(sceneEnd, [&] { waiting = false; })
-          .Timeout(sceneEndRecheck)
-          .Wait();
-    }
-    pendingReports.fetch_sub(1);
-  });
+  if (auto q = triggerChan.load()) q->Put(std::move(info));
 }
 
 std::int64_t PendingReports() {
-  return pendingReports.load();
+  const auto q = triggerChan.load();
+  return q ? static_cast<std::int64_t>(q->Len()) : 0;
 }
 
 Spawner SpawnDestructible(const std::string& image, double mass, double friction,

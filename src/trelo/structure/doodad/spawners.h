@@ -7,19 +7,26 @@
 // Spawned objects belong to the running scene (entities, collision spaces,
 // renderables) and vanish with it. Spawners run on the level builder's task.
 //
-// Terminals and encoders are reported to the level scene on triggerChan, which
-// the game installs once:
+// Terminals and encoders are reported to the level scene through triggerChan,
+// whose queue the game installs once:
 //
 //   doodad::triggerChan.store(levelTriggers);   // before the first level
 //   doodad::Report({sd, BossTerminalTileID});   // a spawner, on the builder's task
+//   while (auto r = levelTriggers->Recv()) ...  // the boss level's receiver
 #pragma once
 
 #include <any>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "task/chan.h"
 #include "task/shared_slot.h"
@@ -37,20 +44,70 @@ using Spawner = std::function<void(std::int64_t x, std::int64_t y)>;
 // level scene, shown by the boss screen.
 extern std::atomic<std::int64_t> Terminals;
 
-// The channel of special doodad reports, without a buffer. The level scene
-// installs its own here once, before the first level is built; until then
-// reports are dropped.
-extern task::SharedSlot<task::Chan<Info>> triggerChan;
+// The level scene's queue of special doodad reports. A report waits here,
+// holding no task, until the scene receives it, the scene it was made in ends
+// (the engine's clear signal) or the queue is closed, whichever comes first.
+// Outside boss levels nobody receives: such a report ends with its scene and
+// a later scene's receiver never sees it. Reports of a scene arrive in the
+// order they were made. Safe to use from any task.
+class ReportQueue {
+ public:
+  ReportQueue() = default;
+  ReportQueue(const ReportQueue&) = delete;
+  ReportQueue& operator=(const ReportQueue&) = delete;
 
-// Hands a spawned terminal's or encoder's report to whoever receives on
-// triggerChan, from a task of its own, and returns at once. The report waits
-// for a receiver, the end of the scene it was made in (the engine's clear
-// signal) or the channel's close, whichever comes first: outside boss levels
-// nobody receives, and such a report ends with its scene instead of being
-// taken by a later one. Without a channel the report is dropped at once.
+  // Queues a report of the running scene and returns at once; after Close it
+  // is dropped.
+  void Put(Info info);
+  // The oldest waiting report of the running scene. Waits for one; none when
+  // the running scene ends or the queue is closed first.
+  std::optional<Info> Recv();
+  // As Recv, for a receiver of the scene whose clear-signal count
+  // (vorn::timing::ClearDelayCh.Epoch()) is scene, taken on that scene's own
+  // task: a receiver task that starts only after its scene has ended then
+  // returns none instead of taking the next scene's reports.
+  std::optional<Info> Recv(std::uint64_t scene);
+  // The oldest waiting report of the running scene, without waiting.
+  std::optional<Info> TryRecv();
+  // Reports of the running scene waiting to be received.
+  std::size_t Len();
+  // Drops every waiting report at once, releasing its doodad. Reports of an
+  // ended scene are never handed out, and are released at the next use of
+  // the queue; a scene's end may call this to release them sooner.
+  void Clear();
+  // Drops every waiting report and every later one; receivers get none.
+  void Close();
+  bool Closed();
+
+ private:
+  struct waiting {
+    std::uint64_t scene;  // the clear signal's count when it was made
+    Info info;
+  };
+  // Under mu_: moves the reports of scenes other than scene to ended, to be
+  // released once the lock is let go.
+  void dropEnded(std::uint64_t scene, std::vector<waiting>& ended);
+  // Under mu_: the front report, after which a receiver still waiting is
+  // woken when more are left.
+  Info popFront();
+
+  std::mutex mu_;
+  std::deque<waiting> q_;
+  bool closed_ = false;
+  // A wake-up for waiting receivers: one token stands for "look again".
+  task::Chan<std::monostate> ready_{1};
+};
+
+// The queue of special doodad reports. The level scene installs its own here
+// once, before the first level is built; until then reports are dropped.
+extern task::SharedSlot<ReportQueue> triggerChan;
+
+// Queues a spawned terminal's or encoder's report on triggerChan and returns
+// at once, without starting a task (see ReportQueue). Without a queue the
+// report is dropped.
 void Report(Info info);
-// Reports whose task has not ended yet: made, and neither received nor
-// dropped.
+// Reports of the running scene waiting on triggerChan: made, and neither
+// received nor dropped.
 std::int64_t PendingReports();
 
 // A destructible of the image's sprite (nothing when it cannot be loaded)
@@ -60,7 +117,7 @@ Spawner SpawnDestructible(const std::string& image, double mass, double friction
                           std::int64_t hits);
 // A special doodad of the tile at (16x, 16y): the tile's base-climate
 // picture drawn (offx, offy) away, a w by h solid, hits going to handler. It
-// is reported on triggerChan with the tile.
+// is reported (Report) with the tile.
 Spawner SpawnSpecial(ID tile, vorn::event::Bindable handler, double offx, double offy, double w,
                      double h);
 // An encoder of the tile: a 16 by 16 special doodad one row below the cell,

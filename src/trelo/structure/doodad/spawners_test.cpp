@@ -13,8 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "task/chan.h"
-#include "task/select.h"
 #include "task/spawn.h"
 #include "testing/poll.h"
 #include "trelo/class/fonts.h"
@@ -365,8 +363,8 @@ void catalogueSpecials() {
 // its picture a row higher, reports itself and goes down only when armed.
 TEST_F(Spawners, EncodersAndTerminalsInALiveScene) {
   catalogueSpecials();
-  auto ch = std::make_shared<task::Chan<Info>>();
-  triggerChan.store(ch);
+  auto reports = std::make_shared<ReportQueue>();
+  triggerChan.store(reports);
   std::mutex mu;
   std::vector<std::int64_t> keycards;
   std::atomic<int> down{0};
@@ -379,14 +377,8 @@ TEST_F(Spawners, EncodersAndTerminalsInALiveScene) {
       "PlayerKeycardSet");
   countEvent("TerminalDown", down);
   vorn::event::Settle();
-  const auto receive = [&] {
-    std::optional<Info> got;
-    task::Select()
-        .Recv<Info>(*ch, [&](std::optional<Info> r) { got = std::move(r); })
-        .Timeout(std::chrono::seconds(30))
-        .Wait();
-    return got;
-  };
+  // A spawner has queued its report by the time it returns.
+  const auto receive = [&] { return reports->TryRecv(); };
 
   const ID encoders[] = {GreenEncoderTileID, BlueEncoderTileID, YellowEncoderTileID,
                          PurpleEncoderTileID};
@@ -442,101 +434,177 @@ TEST_F(Spawners, EncodersAndTerminalsInALiveScene) {
   triggerChan.store(nullptr);
 }
 
-// Reports of special doodads, as the level scene sees them on its channel.
+// Reports of special doodads, as the level scene sees them on its queue.
 class Reports : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Eventually([] { return PendingReports() == 0; }));
-    ch = std::make_shared<task::Chan<Info>>();
-    triggerChan.store(ch);
+    q = std::make_shared<ReportQueue>();
+    triggerChan.store(q);
   }
   void TearDown() override {
-    ch->Close();
+    q->Close();
     triggerChan.store(nullptr);
-    EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+    EXPECT_TRUE(Eventually([&] { return ended.load() == started; }));
   }
 
-  // The next report, or none when nothing comes within a generous bound.
-  std::optional<Info> receive() {
-    std::optional<Info> got;
-    task::Select()
-        .Recv<Info>(*ch, [&](std::optional<Info> r) { got = std::move(r); })
-        .Timeout(std::chrono::seconds(30))
-        .Wait();
+  // Starts a receiver of the running scene on a task of its own that takes
+  // reports from q until it gets none; ended counts it once it has returned.
+  void receiver() {
+    ++started;
+    task::Spawn([this, q = q, scene = vorn::timing::ClearDelayCh.Epoch()] {
+      while (const auto r = q->Recv(scene)) {
+        std::lock_guard lock(mu);
+        got.push_back(r->ID);
+      }
+      ended.fetch_add(1);
+    });
+  }
+  std::vector<ID> received() {
+    std::lock_guard lock(mu);
     return got;
   }
 
-  std::shared_ptr<task::Chan<Info>> ch;
+  std::shared_ptr<ReportQueue> q;
+  std::mutex mu;
+  std::vector<ID> got;  // what the receivers took, in order
+  int started = 0;
+  std::atomic<int> ended{0};
 };
 
-TEST_F(Reports, AReceiverTakesEveryReportOnce) {
+TEST_F(Reports, AReceiverTakesEveryReportOnceInTheOrderMade) {
   // The level scene starts receiving only after the level is built: the
-  // reports wait for it, and arrive in any order.
-  const std::multiset<ID> made = {BossTerminalTileID, BossTerminalTileID, GreenEncoderTileID,
-                                  PurpleEncoderTileID};
+  // reports wait for it.
+  const std::vector<ID> made = {BossTerminalTileID, BossTerminalTileID, GreenEncoderTileID,
+                                PurpleEncoderTileID};
   for (const ID id : made) Report({nullptr, id});
-  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == made.size(); }));
-  std::multiset<ID> got;
+  EXPECT_EQ(PendingReports(), 4);
+  std::vector<ID> got;
   for (std::size_t i = 0; i < made.size(); ++i) {
-    const auto r = receive();
+    const auto r = q->Recv();
     ASSERT_TRUE(r.has_value());
-    got.insert(r->ID);
+    got.push_back(r->ID);
   }
   EXPECT_EQ(got, made);
-  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
-  EXPECT_FALSE(ch->TryRecv().has_value());
+  EXPECT_EQ(PendingReports(), 0);
+  EXPECT_FALSE(q->TryRecv().has_value());
 }
 
-TEST_F(Reports, AReceiverAlreadyWaitingGetsTheReport) {
-  auto got = std::make_shared<std::atomic<ID>>(0);
-  task::Spawn([ch = ch, got] {
-    if (const auto r = ch->Recv()) got->store(r->ID);
-  });
-  ASSERT_TRUE(Eventually([&] { return ch->WaitingReceivers() == 1; }));
-  Report({nullptr, YellowEncoderTileID});
-  EXPECT_TRUE(Eventually([&] { return got->load() == YellowEncoderTileID; }));
-  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+// A waiting report holds no task: a level's worth of them made where nobody
+// receives leaves the pool as it was.
+TEST_F(Reports, WaitingReportsHoldNoTask) {
+  const std::size_t threads = task::PoolThreads();
+  for (int i = 0; i < 500; ++i) Report({nullptr, BlueEncoderTileID});
+  EXPECT_EQ(PendingReports(), 500);
+  EXPECT_LE(task::PoolThreads(), threads + 8);  // other tests' stray tasks at most
 }
 
-// Outside boss levels nobody receives: at the scene's end the clear signal
-// ends every waiting report, and none is left for the next scene's receiver.
-TEST_F(Reports, AReportNobodyTakesEndsWithItsScene) {
-  for (const ID id : {GreenEncoderTileID, BlueEncoderTileID, BossTerminalTileID}) {
+// Outside boss levels nobody receives: at the scene's end every waiting
+// report is dropped, every receiver waiting in the scene returns with none,
+// and the next scene's receiver sees only the next scene's reports.
+TEST_F(Reports, TheSceneEndDropsItsReportsAndReleasesItsReceivers) {
+  for (int i = 0; i < 3; ++i) receiver();
+  Report({nullptr, GreenEncoderTileID});
+  ASSERT_TRUE(Eventually([&] { return received().size() == 1; }));
+  // Receivers busy elsewhere: these wait in the queue.
+  auto held = std::make_shared<ReportQueue>();
+  triggerChan.store(held);
+  for (const ID id : {BlueEncoderTileID, BossTerminalTileID, YellowEncoderTileID}) {
     Report({nullptr, id});
   }
-  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == 3; }));
   EXPECT_EQ(PendingReports(), 3);
+
   vorn::timing::ClearDelayCh.Broadcast();  // the scene loop's end of scene
-  EXPECT_TRUE(Eventually([&] { return PendingReports() == 0; }));
-  EXPECT_EQ(ch->WaitingSenders(), 0u);
-  EXPECT_FALSE(ch->TryRecv().has_value());
+  EXPECT_EQ(PendingReports(), 0);
+  EXPECT_FALSE(held->TryRecv().has_value());
+  EXPECT_TRUE(Eventually([&] { return ended.load() == 3; }));  // nothing left blocked
+  EXPECT_EQ(received(), std::vector<ID>{GreenEncoderTileID});
+
+  // The next scene.
+  Report({nullptr, PurpleEncoderTileID});
+  const auto r = held->Recv();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->ID, PurpleEncoderTileID);
+  EXPECT_EQ(PendingReports(), 0);
+  held->Close();
 }
 
-// The scene may end before a report's task has begun to wait (the signal
-// reaches only tasks waiting at that moment): such a report ends too.
-TEST_F(Reports, AReportWhoseSceneEndsAtOnceEndsToo) {
-  for (int round = 0; round < 20; ++round) {
-    Report({nullptr, BlueEncoderTileID});
+// Clear drops the waiting reports at once; later ones queue as before.
+TEST_F(Reports, ClearDropsWhatWaits) {
+  Report({nullptr, GreenEncoderTileID});
+  Report({nullptr, BlueEncoderTileID});
+  q->Clear();
+  EXPECT_EQ(PendingReports(), 0);
+  Report({nullptr, BossTerminalTileID});
+  const auto r = q->TryRecv();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->ID, BossTerminalTileID);
+}
+
+// The scene may end before its receiver's task has begun to wait (the signal
+// reaches only tasks waiting at that moment): such a receiver ends too, and
+// leaves the next scene's reports alone.
+TEST_F(Reports, AReceiverWhoseSceneEndsAtOnceEndsToo) {
+  for (int round = 1; round <= 20; ++round) {
+    receiver();
     vorn::timing::ClearDelayCh.Broadcast();
-    ASSERT_TRUE(Eventually([] { return PendingReports() == 0; })) << round;
-    EXPECT_EQ(ch->WaitingSenders(), 0u) << round;
+    Report({nullptr, GreenEncoderTileID});  // the next scene's
+    ASSERT_TRUE(Eventually([&] { return ended.load() == round; })) << round;
+    // Still there for the next scene's receiver.
+    EXPECT_TRUE(q->TryRecv().has_value()) << round;
   }
-  EXPECT_FALSE(ch->TryRecv().has_value());
+  EXPECT_TRUE(received().empty());
 }
 
-TEST_F(Reports, ClosingTheChannelEndsWaitingReportsAndLaterOnes) {
+TEST_F(Reports, ClosingTheQueueEndsReceiversAndDropsReports) {
+  receiver();
   Report({nullptr, BossTerminalTileID});
   Report({nullptr, GreenEncoderTileID});
-  ASSERT_TRUE(Eventually([&] { return ch->WaitingSenders() == 2; }));
-  ch->Close();
-  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  ASSERT_TRUE(Eventually([&] { return received().size() == 2; }));
+  receiver();  // both wait now
+  Report({nullptr, BlueEncoderTileID});
+  q->Close();
+  EXPECT_EQ(PendingReports(), 0);
+  EXPECT_TRUE(Eventually([&] { return ended.load() == 2; }));
+  receiver();  // after the close: returns at once
+  EXPECT_TRUE(Eventually([&] { return ended.load() == 3; }));
   Report({nullptr, BossTerminalTileID});
-  EXPECT_TRUE(Eventually([] { return PendingReports() == 0; }));
+  EXPECT_EQ(PendingReports(), 0);
+  EXPECT_TRUE(q->Closed());
+  const auto r = received();
+  ASSERT_GE(r.size(), 2u);
+  EXPECT_LE(r.size(), 3u);  // the blue encoder only if a receiver took it before the close
+  EXPECT_EQ(std::vector<ID>(r.begin(), r.begin() + 2),
+            (std::vector<ID>{BossTerminalTileID, GreenEncoderTileID}));
 }
 
-TEST_F(Reports, WithoutAChannelAReportIsDroppedAtOnce) {
+TEST_F(Reports, WithoutAQueueAReportIsDropped) {
   triggerChan.store(nullptr);
   Report({nullptr, BossTerminalTileID});
+  EXPECT_EQ(PendingReports(), 0);
+  EXPECT_FALSE(q->TryRecv().has_value());
+}
+
+// Spawners on several tasks report while receivers take: every report made
+// is received exactly once, and at the scene's end nothing is left waiting.
+TEST_F(Reports, ManyReportersAndReceivers) {
+  constexpr int reporters = 4, each = 300;
+  auto reported = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 3; ++i) receiver();
+  for (int t = 0; t < reporters; ++t) {
+    task::Spawn([t, reported] {
+      for (int i = 0; i < each; ++i) {
+        Report({nullptr, static_cast<ID>(t * each + i)});
+        reported->fetch_add(1);
+      }
+    });
+  }
+  ASSERT_TRUE(Eventually([&] { return reported->load() == reporters * each; }));
+  ASSERT_TRUE(
+      Eventually([&] { return received().size() == static_cast<std::size_t>(reporters * each); }));
+  vorn::timing::ClearDelayCh.Broadcast();
+  EXPECT_TRUE(Eventually([&] { return ended.load() == 3; }));
+  const auto r = received();
+  EXPECT_EQ(std::set<ID>(r.begin(), r.end()).size(), r.size());
   EXPECT_EQ(PendingReports(), 0);
 }
 
