@@ -1,6 +1,7 @@
 // test-label: display
-// test-deps: trelo_core trelo_scenes trelo_class vorn platform_window vorn_render vorn_collision
-// vorn_event task testing
+// test-deps: trelo_core trelo_scenes trelo_class trelo_characters_player trelo_tools_firearms
+// trelo_tools_grenades trelo_tools_devices trelo_hud trelo_ui vorn platform_window vorn_render
+// vorn_collision vorn_event task testing
 //
 // The real game from the menu through the hub into a generated level and
 // back to the hub, on the headless window shell in a fresh working folder:
@@ -18,9 +19,11 @@
 
 #include "scene_harness.h"
 #include "task/spawn.h"
+#include "trelo/characters/player/player.h"
 #include "trelo/class/labels.h"
 #include "trelo/core/core.h"
 #include "trelo/effects/reactions.h"
+#include "trelo/hud/hud.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/levelscenes.h"
 #include "trelo/scenes/scenes.h"
@@ -46,6 +49,19 @@ bool inScene(const std::string& name) {
       [&] { return vorn::CurrentScene.Load() == name && vorn::framesElapsed.load() >= 2; }, 120s);
 }
 
+// A hub or level scene entered after a scene whose heads-up display was
+// before: its start has built a display of its own (after the player and
+// its slots) and its logic runs.
+bool enteredLevelScene(const std::string& name, const std::shared_ptr<trelo::ui::UI>& before) {
+  return Eventually(
+      [&] {
+        const auto now = trelo::hud::Current().healthUI;
+        return vorn::CurrentScene.Load() == name && now && now != before &&
+               vorn::framesElapsed.load() >= 2;
+      },
+      120s);
+}
+
 void yesNo(const std::string& what, bool v) {
   say(what + ": " + (v ? "yes" : "no"));
 }
@@ -57,19 +73,47 @@ vorn::event::CID truckAt(double x, double y) {
   return s ? s->GetCID() : vorn::event::CID{};
 }
 
+std::string kit() {
+  std::string k;
+  for (const auto& f : scenes::Firearms) k += f.Name + ",";
+  for (const auto& g : scenes::Grenades) k += std::to_string(g.Ammo) + ",";
+  for (const auto& d : scenes::Devices) k += d.Name + ",";
+  for (auto a : scenes::storedAmmos) k += std::to_string(a) + ",";
+  return k;
+}
+
+// The names of the carried firearms and devices.
+std::string tools() {
+  std::string t;
+  for (const auto& f : scenes::Firearms) t += f.Name + ",";
+  for (const auto& d : scenes::Devices) t += d.Name + ",";
+  return t;
+}
+
 void drive(const Child& child) {
   auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
   if (!win) std::_Exit(5);
   yesNo("menu", inScene("menu"));
   click(*win, 320, 316);  // "Start Game"
-  yesNo("hub", inScene("levelSelect"));
+  yesNo("hub", enteredLevelScene("levelSelect", nullptr));
 
   bool trucks = true;
   for (int i = 0; i < 3; ++i) trucks = trucks && truckAt(90, 242 + 64 * i) != vorn::event::CID{};
   yesNo("three trucks", trucks);
+  const auto hubPlayer = scenes::player.load();
+  yesNo("kit handed out",
+        hubPlayer && !scenes::firstZone && scenes::storedAmmos == scenes::startAmmos &&
+            hubPlayer->Firearms[0].Name == scenes::Firearms[0].Name &&
+            !scenes::Firearms[0].Name.empty() && !scenes::Firearms[1].Name.empty() &&
+            scenes::Devices[0].Name == "NV Goggles");
+  const std::string handedOut = kit();
+  const std::string handedOutTools = tools();
+  say("kit " + handedOut);
+
   // A shot at the middle truck.
+  auto hudBefore = trelo::hud::Current().healthUI;
   truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
-  yesNo("game level", inScene("gameLevel"));
+  yesNo("game level", enteredLevelScene("gameLevel", hudBefore));
   const auto lv = scenes::currentLevel.load();
   yesNo("cellar offer", lv && lv->Input.LevelType == 3);
   say("input " +
@@ -81,6 +125,15 @@ void drive(const Child& child) {
                                         lv->Input.EnemyCount == scenes::nextEnemyCount);
   yesNo("level generated", scenes::levelWeights.load() != nullptr);
 
+  hudBefore = trelo::hud::Current().healthUI;
+  child.type("c completeLevel");
+  yesNo("hub again", enteredLevelScene("levelSelect", hudBefore));
+  say("zonesCleared " + std::to_string(scenes::zonesCleared));
+  say("kit " + kit());
+  const auto again = scenes::player.load();
+  // A reward may add charges or rounds; the tools themselves stay.
+  yesNo("kit carried", tools() == handedOutTools && !scenes::firstZone);
+  yesNo("knife new", again && again != hubPlayer && again->Knife.Name == "Knife");
   child.closeWindow();
 }
 
@@ -121,10 +174,15 @@ TEST(LevelScenes, MenuHubLevelAndBack) {
            "OBS menu: yes\n",
            "OBS hub: yes\n",
            "OBS three trucks: yes\n",
+           "OBS kit handed out: yes\n",
            "OBS game level: yes\n",
            "OBS cellar offer: yes\n",
            "OBS input matches the choice: yes\n",
            "OBS level generated: yes\n",
+           "OBS hub again: yes\n",
+           "OBS zonesCleared 1\n",
+           "OBS kit carried: yes\n",
+           "OBS knife new: yes\n",
            "OBS Main returned 0\n",
        }) {
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n--- transcript:\n" << t;

@@ -6,15 +6,18 @@
 namespace task {
 
 struct Select::ClearCase : Case {
-  ClearCase(ClearSignal& s, std::function<void()> f) : sig(s), fn(std::move(f)) {}
+  ClearCase(ClearSignal& s, std::optional<std::uint64_t> since, std::function<void()> f)
+      : sig(s), since(since), fn(std::move(f)) {}
   std::mutex* Mutex() override { return &sig.mu_; }
-  bool TryNow(detail::Waiter*&) override { return false; }  // only a later broadcast counts
+  // Without an epoch only a later broadcast counts.
+  bool TryNow(detail::Waiter*&) override { return since && sig.epoch_ != *since; }
   void Enqueue(detail::Waiter* w, int idx) override { sig.waiters_.push_back({w, idx}); }
   void Dequeue(detail::Waiter* w) override { detail::RemoveWaiter(sig.waiters_, w); }
   void Complete() override {
     if (fn) fn();
   }
   ClearSignal& sig;
+  std::optional<std::uint64_t> since;
   std::function<void()> fn;
 };
 
@@ -32,7 +35,12 @@ struct Select::PlainCase : Case {
 };
 
 Select& Select::Clear(ClearSignal& s, std::function<void()> fn) {
-  cases_.push_back(std::make_unique<ClearCase>(s, std::move(fn)));
+  cases_.push_back(std::make_unique<ClearCase>(s, std::nullopt, std::move(fn)));
+  return *this;
+}
+
+Select& Select::ClearSince(ClearSignal& s, std::uint64_t since, std::function<void()> fn) {
+  cases_.push_back(std::make_unique<ClearCase>(s, since, std::move(fn)));
   return *this;
 }
 
@@ -63,8 +71,8 @@ std::vector<std::mutex*> Select::sortedMutexes() {
 namespace {
 
 std::uint32_t fastRandom() {
-  thread_local std::uint32_t s = 0x9e3779b9u ^ static_cast<std::uint32_t>(
-                                     reinterpret_cast<std::uintptr_t>(&s));
+  thread_local std::uint32_t s =
+      0x9e3779b9u ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&s));
   s ^= s << 13;
   s ^= s >> 17;
   s ^= s << 5;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,10 @@ class Select {
     });
   }
   Select& Clear(ClearSignal& s, std::function<void()> fn = {});
+  // Fires for a broadcast that came after the signal's Epoch() was `since`:
+  // at once when one came already, else at the next. A waiter that takes the
+  // epoch when it is made cannot miss a broadcast that comes before it parks.
+  Select& ClearSince(ClearSignal& s, std::uint64_t since, std::function<void()> fn = {});
   Select& Deadline(Clock::time_point t, std::function<void()> fn = {});
   Select& Timeout(Clock::duration d, std::function<void()> fn = {}) {
     return Deadline(Clock::now() + d, std::move(fn));
@@ -58,13 +63,13 @@ class Select {
  private:
   struct Case {
     virtual ~Case() = default;
-    virtual std::mutex* Mutex() = 0;         // nullptr: not a queue case
+    virtual std::mutex* Mutex() = 0;  // nullptr: not a queue case
     // Under Mutex(): ready without waiting? A parked counterpart it completes
     // goes to `wake`, finished after the locks are released.
     virtual bool TryNow(detail::Waiter*& wake) = 0;
     virtual void Enqueue(detail::Waiter*, int idx) = 0;  // under Mutex()
     virtual void Dequeue(detail::Waiter*) = 0;           // under Mutex()
-    virtual void Complete() = 0;             // after the locks are released
+    virtual void Complete() = 0;                         // after the locks are released
   };
 
   template <class T>

@@ -40,6 +40,11 @@ class ClearSignal {
   std::uint64_t epoch_ = 0;
 };
 
+// A wake-all channel: Broadcast hands a wake to every task waiting on it at
+// that moment (or, with Select::ClearSince, made before it) and never blocks.
+// The same broadcast as ClearSignal, under the name its users know.
+using WakeAll = ClearSignal;
+
 // A one-shot signal: once fired it stays fired and every wait returns at once.
 class Done {
  public:

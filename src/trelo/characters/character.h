@@ -233,8 +233,8 @@ const std::unordered_map<std::string, vorn::event::Bindable>& charBindings();
 // nullptr restores the default.
 using DelayFunc = std::function<void(std::chrono::milliseconds d, std::function<void()> f)>;
 void SetDelayFunc(DelayFunc f);
-// Starts f after d the way the window is timed (the kinds' own delayed
-// calls, such as a flash's blindness, use it too).
+// Starts f after d through the installed delay function: the characters'
+// delayed calls that a scene end cancels.
 void StartDelay(std::chrono::milliseconds d, std::function<void()> f);
 
 }  // namespace trelo::characters

@@ -35,6 +35,8 @@ bool WaitInScene(std::chrono::nanoseconds d) {
 
 // Never destroyed: tasks of a level may still read them while the process
 // exits.
+task::SharedSlot<characters::player::Player>& player =
+    *new task::SharedSlot<characters::player::Player>();
 task::SharedSlot<TileLevel>& curLevel = *new task::SharedSlot<TileLevel>();
 task::SharedSlot<const Weights>& levelWeights = *new task::SharedSlot<const Weights>();
 const std::shared_ptr<structure::doodad::ReportQueue>& levelTriggers =

@@ -28,6 +28,7 @@
 
 #include "task/shared_slot.h"
 #include "trelo/characters/ai.h"
+#include "trelo/characters/player/player.h"
 #include "trelo/effects/special.h"
 #include "trelo/structure/doodad/spawners.h"
 #include "trelo/structure/level/tiles.h"
@@ -46,6 +47,9 @@ std::uint64_t SceneNumber();
 bool SceneRunning(std::uint64_t n);
 // Waits d on the calling task; false when a scene ends first.
 bool WaitInScene(std::chrono::nanoseconds d);
+
+// The player of the last hub or level scene; null before the first hub.
+extern task::SharedSlot<characters::player::Player>& player;
 
 // The last generated level's grid and path weights, [x][y].
 extern task::SharedSlot<TileLevel>& curLevel;

@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "task/spawn.h"
+#include "trelo/class/fonts.h"
+#include "trelo/class/soundfonts.h"
+#include "trelo/hud/hud.h"
 #include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/levelscenes.h"
@@ -16,9 +19,15 @@
 #include "trelo/stat/stat.h"
 #include "trelo/structure/doodad/spawners.h"
 #include "trelo/structure/pipeline/pipeline.h"
+#include "trelo/structure/structure.h"
+#include "trelo/terminal/terminal.h"
 #include "trelo/tile/catalogue.h"
+#include "trelo/tools/devices/device.h"
 #include "trelo/tools/firearms/kinds.h"
+#include "trelo/tools/firearms/upgrade.h"
+#include "trelo/tools/grenades/grenade.h"
 #include "vorn/alg/random.h"
+#include "vorn/audio/pos.h"
 #include "vorn/dlog/dlog.h"
 #include "vorn/event/bus.h"
 #include "vorn/scene.h"
@@ -27,9 +36,13 @@ namespace trelo::scenes {
 
 namespace event = vorn::event;
 namespace pipeline = structure::pipeline;
+using characters::player::Player;
 using Next = std::pair<std::string, std::shared_ptr<vorn::SceneResult>>;
 
 namespace {
+
+// How long the HUD icons stay in view at a level's start.
+constexpr std::chrono::seconds hudSlideAway{5};
 
 std::shared_ptr<vorn::SceneResult> fade(std::any input) {
   return std::make_shared<vorn::SceneResult>(
@@ -47,11 +60,45 @@ std::array<std::int64_t, truckCount> truckTypes() {
   return types;
 }
 
+// World sounds are heard from the player's place from now on.
+void hearFrom(const Player& p) {
+  auto ears = std::make_shared<vorn::audio::Ears>(vorn::audio::Ears{p.Xp(), p.Yp(), 320, 500});
+  if (auto game = class_::SoundFonts()->Get("game")) game->Filter({vorn::audio::PosFilter(ears)});
+}
+
+// A new campaign's kit replaces the carried slots; the grenade selection
+// stays.
+void startCampaign(std::int64_t maxHealth) {
+  keycard = 0;
+  Firearms = {tools::firearms::NewSpray(), tools::firearms::NewPistol()};
+  Grenades = {tools::grenades::NewEMPGrenade(), tools::grenades::NewFlashGrenade(),
+              tools::grenades::NewIncendiaryGrenade(), tools::grenades::NewSmokeGrenade()};
+  Devices = {tools::devices::NewNVGoggles(), tools::devices::NewFakeDeathPill()};
+  for (auto& slot : Pickups) slot = characters::player::EmptyPickup();
+  storedAmmos = startAmmos;
+  health = maxHealth;
+  firstZone = false;
+}
+
+// The HUD handlers both level scenes bind, in the hub's order.
+void bindHUD() {
+  event::GlobalBind(hud::inventoryUpdate, "EquipmentChange");
+  event::GlobalBind(hud::itemUpdate, "ItemUpdate");
+  hud::SetRadarActive(true);
+  event::GlobalBind(hud::radarTrigger, "RadarTrigger");
+  event::GlobalBind(hud::grenadeUpdate, "GrenadeUpdate");
+  event::GlobalBind(hud::hideUI, "HideUI");
+  event::GlobalBind(hud::deviceBatteryChange, "DeviceBatteryChange");
+  event::GlobalBind(hud::subDeviceBatteryChange, "SubDeviceBatteryChange");
+  event::GlobalBind(hud::deviceSwap, "DeviceSwap");
+}
+
 // ---- "levelSelect" ----------------------------------------------------------
 
 void levelSelectStart(const std::string&, const std::any&) {
   nextSize = 0;
   const auto types = truckTypes();
+  const auto select = class_::Fonts()->Get("select");
   for (int i = 0; i < truckCount; ++i) {
     const double y = truckY0 + truckStep * i;
     const auto type = types[static_cast<std::size_t>(i)];
@@ -60,6 +107,8 @@ void levelSelectStart(const std::string&, const std::any&) {
     auto truck = NewTruck(y);
     static_cast<const event::CID&>(*truck).Bind(
         SetLevelSelect(offer.Size, offer.Airdrop, type, offer.EnemyCount, weights), "onHit");
+    terminal::NewLevelTerminal(truckX + 32, y - 32)
+        ->SetData(select, offer.Size, offer.Airdrop, offer.EnemyCount, weights, offer.Name);
   }
   tools::firearms::InitFirearms();
   if (!initFlag) {
@@ -68,8 +117,20 @@ void levelSelectStart(const std::string&, const std::any&) {
     initFlag = true;
   }
   pipeline::GenerateLevelSelectRoom(tile::ForestClimate);
+
+  auto p = characters::player::NewPlayer();
+  player.store(p);
+  p->SetPosition(300, 320);
+  p->SetSightRenderable("empty");
+  hearFrom(*p);
+  if (firstZone) startCampaign(p->GetMaxHealth());
+  CopySlotsIn(*p);
+  hud::InitUI(HudOf(p));
+  hud::inventoryUpdate(0, {});
   vorn::dlog::Info("---- Entities Created ----");
+
   event::GlobalBind(pause, "KeyDownP");
+  bindHUD();
 }
 
 bool levelSelectLoop() {
@@ -77,6 +138,7 @@ bool levelSelectLoop() {
 }
 
 Next levelSelectEnd() {
+  if (auto p = player.load()) CopySlotsOut(*p, false);
   std::lock_guard lock(levelChoiceMu);
   return {"gameLevel", fade(std::vector<std::int64_t>{nextSize.load(), defaultLevelTime, levelType,
                                                       nextEnemyCount})};
@@ -93,6 +155,7 @@ void gameLevelStart(const std::string&, const std::any& input) {
     in = readLevelInput(input, levelType, enemyFreq);
     levelType = in.LevelType;
   }
+  // The level music, the level time and its display, the alert idle.
   StartCountdowns(in.LevelTime);
 
   const tile::Climate climate = zonesCleared / zonesToClimate;
@@ -101,38 +164,89 @@ void gameLevelStart(const std::string&, const std::any& input) {
   auto weights = std::make_shared<const Weights>(std::move(made.PathWeights));
   levelWeights.store(weights);
 
-  tools::firearms::InitFirearms();
-  enemies.Replace(scene, {});
+  auto p = characters::player::NewPlayer();
+  player.store(p);
+  p->SetPosition(structure::PlayerStartX, structure::PlayerStartY);
   auto ctx = std::make_shared<LevelContext>();
   ctx->Scene = scene;
   ctx->Input = in;
+  ctx->Complete = [w = std::weak_ptr<Player>(p)] {
+    if (auto q = w.lock()) q->LevelComplete = true;
+  };
   currentLevel.store(ctx);
+  hearFrom(*p);
+  CopySlotsIn(*p);
+  hud::InitUI(HudOf(p));
+  tools::firearms::InitFirearms();
+  enemies.Replace(scene, {});
   if (climate == tile::BossClimate) task::Spawn([ctx] { monitorTerminals(ctx); });
+  hud::inventoryUpdate(0, {});
   vorn::dlog::Info("---- Entities Created ----");
 
   event::GlobalBind(tilePlace, "TilePlace");
   event::GlobalBind(pause, "KeyDownP");
+  event::GlobalBind(hud::inventoryUpdate, "EquipmentChange");
+  event::GlobalBind(hud::itemUpdate, "ItemUpdate");
+  event::GlobalBind(hud::slideInUI, "InventoryHeld");
+  event::GlobalBind(hud::slideAwayUI, "InventoryReleased");
   event::GlobalBind(alertHandler, "Alert");
   event::GlobalBind(noiseDetector, "Noise");
+  hud::SetRadarActive(true);
+  event::GlobalBind(hud::radarTrigger, "RadarTrigger");
+  event::GlobalBind(hud::playerHurt, "PlayerHurt");
   event::GlobalBind(placeSweepEnemies, "LevelSweep");
+  event::GlobalBind(hud::radarDown, "RadarDown");
+  event::GlobalBind(hud::grenadeUpdate, "GrenadeUpdate");
+  event::GlobalBind(hud::hideUI, "HideUI");
   event::GlobalBind(levelTimeTicker, "EnterFrame");
+  event::GlobalBind(hud::deviceBatteryChange, "DeviceBatteryChange");
+  event::GlobalBind(hud::subDeviceBatteryChange, "SubDeviceBatteryChange");
+  event::GlobalBind(hud::deviceSwap, "DeviceSwap");
   for (const auto* name : statsToTrack) event::GlobalBind(stat::TrackStats, name);
   for (const auto* name : timedStatsToTrack) event::GlobalBind(stat::TrackTimeStats, name);
+  event::GlobalBind(DeathModal([w = std::weak_ptr<Player>(p)] {
+                      if (auto q = w.lock()) q->Dead = true;
+                    }),
+                    "PlayerDead");
+
+  hud::LevelStartSlide(hudSlideAway);
 }
 
 bool gameLevelLoop() {
-  return true;
+  const auto p = player.load();
+  return p && !p->LevelComplete.load() && !p->Dead.load();
 }
 
 Next gameLevelEnd() {
   std::puts("Ending Scene!");
   std::fflush(stdout);
   vorn::dlog::Info("Ending Scene Test");
-  firstZone = true;
-  zonesCleared = 0;
+  const auto p = player.load();
+  const bool complete = p && p->LevelComplete.load();
+  std::string next = "gameComplete";
+  if (complete) {
+    const auto upgrades = tools::firearms::Upgrades();
+    const auto& up = upgrades[static_cast<std::size_t>(
+        vorn::alg::Below(static_cast<std::int64_t>(upgrades.size())))];
+    std::int64_t code = 0;
+    {
+      std::lock_guard lock(levelChoiceMu);
+      code = bonus;
+    }
+    std::any reward;
+    if (up) reward = std::make_shared<const tools::firearms::Upgrade>(up->Copy());
+    p->AddBonus(code, reward);
+    if (zonesCleared < totalZones) next = "levelSelect";
+  } else {
+    firstZone = true;
+    zonesCleared = 0;
+  }
+  if (p) CopySlotsOut(*p, complete);
+  // The music stops under the alert lock, and no late alert starts it again.
   EndCountdowns();
   currentLevel.store(nullptr);
-  return {"gameComplete", fade({})};
+  if (complete) ++zonesCleared;
+  return {next, fade({})};
 }
 
 }  // namespace

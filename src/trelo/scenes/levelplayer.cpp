@@ -1,13 +1,20 @@
 #include "trelo/scenes/commands.h"
+#include "trelo/scenes/level.h"
 
 namespace trelo::scenes {
 
 bool markLevelComplete() {
-  return false;
+  const auto p = player.load();
+  if (!p) return false;
+  p->LevelComplete = true;
+  return true;
 }
 
 bool killPlayer() {
-  return false;
+  const auto p = player.load();
+  if (!p) return false;
+  p->SetHealth(-1);
+  return true;
 }
 
 }  // namespace trelo::scenes

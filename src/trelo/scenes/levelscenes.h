@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "trelo/hud/hud.h"
 #include "trelo/scenes/level.h"
 #include "vorn/entities/entities.h"
 #include "vorn/event/cid.h"
@@ -61,9 +62,7 @@ inline constexpr std::array<const char*, 8> timedStatsToTrack = {
 LevelInput readLevelInput(const std::any& input, std::int64_t chosenType,
                           const std::vector<double>& chosenFreq);
 
-// The health a player carries out of a level: at least 1 after a completed
-// level (a hit in the frame that reached the exit must not kill it in the
-// hub), unchanged otherwise.
-std::int64_t carriedHealth(std::int64_t health, bool completed);
+// What the heads-up display reads of p, held weakly.
+std::shared_ptr<hud::Player> HudOf(const std::shared_ptr<characters::player::Player>& p);
 
 }  // namespace trelo::scenes

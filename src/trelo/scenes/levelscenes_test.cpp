@@ -45,13 +45,6 @@ TEST(LevelInput, FourIntegersOrTheDefaults) {
   EXPECT_EQ(readLevelInput({}, 1, {}).EnemyFreq, (std::vector<double>{1, 1, 1, 1}));
 }
 
-TEST(LevelInput, ACompletedLevelCarriesAtLeastOneHealth) {
-  EXPECT_EQ(carriedHealth(-6, true), 1);
-  EXPECT_EQ(carriedHealth(0, true), 1);
-  EXPECT_EQ(carriedHealth(57, true), 57);
-  EXPECT_EQ(carriedHealth(-100, false), -100);
-}
-
 TEST(LevelChoice, TrucksHitInOneFrameChooseTheFirstWholly) {
   for (int round = 0; round < 20; ++round) {
     nextSize = 0;

@@ -60,8 +60,4 @@ LevelInput readLevelInput(const std::any& input, std::int64_t chosenType,
   return in;
 }
 
-std::int64_t carriedHealth(std::int64_t health, bool completed) {
-  return completed ? std::max<std::int64_t>(health, 1) : health;
-}
-
 }  // namespace trelo::scenes

@@ -9,6 +9,7 @@
 #include "trelo/scenes/commands.h"
 #include "trelo/scenes/levelscenes.h"
 #include "trelo/scenes/results.h"
+#include "trelo/terminal/terminal.h"
 #include "trelo/ui/ui.h"
 #include "tresk/audio/filter/filter.h"
 #include "tresk/font/font.h"
@@ -55,12 +56,6 @@ std::atomic<bool> startGame{false};
 std::atomic<bool> toMenu{false};
 bool initFlag = false;
 
-task::Chan<bool>& keycardCh = *new task::Chan<bool>();
-task::Chan<bool>& deviceCh = *new task::Chan<bool>();
-task::Chan<bool>& weaponCh = *new task::Chan<bool>();
-task::Chan<bool>& nadeCh = *new task::Chan<bool>();
-task::Chan<bool>& overrideSlideCh = *new task::Chan<bool>();
-
 namespace {
 
 render::FontGenerator fontOf(std::optional<render::Color> c, double size) {
@@ -92,6 +87,8 @@ void setupStart(const std::string&, const std::any&) {
   music->Filter({tresk::audio::filter::Volume(0.1), tresk::audio::filter::LoopOn()});
   sounds->NewFont("music", music);
   class_::SetSoundFonts(sounds);
+
+  terminal::InitLevelTerms();
 }
 
 // A 128 by 32 rounded button with its caption, as the menus draw them.

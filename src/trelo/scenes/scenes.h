@@ -3,7 +3,8 @@
 //   trelo::scenes::AddLevelScenes();   // before vorn::Init
 //   vorn::Init("setup");
 //
-// "setup" makes the shared text and sound fonts and leads to "menu"; the
+// "setup" makes the shared text and sound fonts and the level terminals'
+// icon lists (from the batch-loaded icon sheet) and leads to "menu"; the
 // menu's start button leads to menuNextScene ("levelSelect" unless changed),
 // its controls button to "keybinds", which leads back to "menu". "gameOver"
 // is registered but no scene leads to it.
@@ -22,7 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "task/chan.h"
+#include "trelo/characters/player/player.h"
+#include "trelo/hud/hud.h"
+#include "trelo/tools/devices/device.h"
+#include "trelo/tools/firearms/firearm.h"
+#include "trelo/tools/grenades/grenade.h"
+#include "trelo/tools/tool.h"
 #include "vorn/event/cid.h"
 #include "vorn/render/image.h"
 #include "vorn/window.h"
@@ -45,6 +51,22 @@ extern std::int64_t curGrenade;
 extern std::int64_t health;
 // The ammunition a new campaign starts with.
 extern const std::array<std::int64_t, ammoKinds> startAmmos;
+// The carried tools: firearm slots (0 active), grenade slots (0 EMP, 1
+// flash, 2 incendiary, 3 smoke), device slots (0 active) and the backpack;
+// empty slots at start (a null backpack slot is an empty one).
+extern std::array<tools::firearms::Firearm, 2>& Firearms;
+extern std::array<tools::grenades::Grenade, 4>& Grenades;
+extern std::array<tools::devices::Device, 2>& Devices;
+extern std::array<std::shared_ptr<tools::Pickup>, 5>& Pickups;
+
+// Fills a new player with copies of the carried slots, ammunition, keycard,
+// current grenade and health. Call right after placing it.
+void CopySlotsIn(characters::player::Player& p);
+// Writes the player's slots back: clears the infra-red flag, stores copies
+// of the player's tools with every carried device switched off, and its
+// ammunition, keycard, current grenade and health; after a completed level
+// the health carried is at least 1.
+void CopySlotsOut(characters::player::Player& p, bool levelCompleted);
 
 // The level chosen at the hub. Trucks hit in the same frame run their
 // handlers at once: the choice is written under levelChoiceMu, nextSize
@@ -69,12 +91,13 @@ extern std::atomic<bool> toMenu;
 // The hub's first-visit flag.
 extern bool initFlag;
 
-// Hand-over channels for the heads-up display's icon slides, unbuffered.
-extern task::Chan<bool>& keycardCh;
-extern task::Chan<bool>& deviceCh;
-extern task::Chan<bool>& weaponCh;
-extern task::Chan<bool>& nadeCh;
-extern task::Chan<bool>& overrideSlideCh;
+// The heads-up display's slide signals, made once per process with the HUD
+// (wake-all: a wake reaches every waiter started before it, never blocks).
+using hud::deviceCh;
+using hud::keycardCh;
+using hud::nadeCh;
+using hud::overrideSlideCh;
+using hud::weaponCh;
 
 // Registers the game's scenes with the engine ("setup", "menu",
 // "gameOver", "gameComplete", "keybinds"); a name already taken is left as

@@ -1,5 +1,7 @@
 #include "trelo/ui/ui.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "vorn/dlog/dlog.h"
@@ -131,13 +133,11 @@ void UI::Slide(double goal) {
       return event::ResultUnbindSelf;
     }
     const double x = s->X();
-    if (x > goal) {
-      s->SetPos(x - slideStep, s->Y());
-    } else if (x < goal) {
-      s->SetPos(x + slideStep, s->Y());
-    } else {
-      return event::ResultUnbindSelf;
-    }
+    if (x == goal) return event::ResultUnbindSelf;
+    // The last step is shorter, so the element lands on the goal instead of
+    // stepping across it for ever.
+    const double step = std::min(slideStep, std::abs(goal - x));
+    s->SetPos(x > goal ? x - step : x + step, s->Y());
     return event::ResultKeep;
   };
   UnbindAllAndRebind({slide}, {"EnterFrame"});

@@ -100,9 +100,8 @@ class UI : public vorn::entities::Doodad, public sliding {
   // screen-fixed level.
   void Draw();
   // Replaces every binding of the element by a handler on "EnterFrame" that
-  // moves the element 2 pixels toward goal per frame and unbinds itself once
-  // the element's x equals goal exactly (so a distance that is not a whole
-  // multiple of 2 keeps it stepping across the goal).
+  // moves the element 2 pixels toward goal per frame, the last step shorter
+  // so that it lands on goal, and unbinds itself once it stands there.
   void Slide(double goal);
 
  private:

@@ -150,7 +150,7 @@ TEST_F(UITest, SlideStepsTwoPixelsPerFrame) {
   const std::vector<Case> cases = {
       {90, {92, 94, 96, 98, 100, 100}, true},
       {110, {108, 106, 104, 102, 100, 100}, true},
-      {91, {93, 95, 97, 99, 101, 99, 101, 99}, false},
+      {91, {93, 95, 97, 99, 100, 100}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);

@@ -1,11 +1,11 @@
 #include "vorn/event/bus.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "task/rwlock.h"
 #include "task/shared_slot.h"
@@ -23,6 +23,7 @@ struct UnbindAllOption {
 struct binding {
   BindingOption opt;
   std::int64_t index;
+  std::shared_ptr<const Bindable> who;  // null: by index alone
 };
 struct UnbindOption {
   BindingOption opt;
@@ -204,9 +205,13 @@ void Bus::BindPriority(Bindable fn, const BindingOption& opt) {
   enqueue(pending.binds, UnbindOption{opt, std::move(fn)});
 }
 
-void GlobalBind(Bindable fn, const std::string& name) { CurrentBus()->Bind(std::move(fn), name, 0); }
+void GlobalBind(Bindable fn, const std::string& name) {
+  CurrentBus()->Bind(std::move(fn), name, 0);
+}
 
-void UnbindAll(const BindingOption& opt) { enqueue(pending.partUnbinds, opt); }
+void UnbindAll(const BindingOption& opt) {
+  enqueue(pending.partUnbinds, opt);
+}
 
 void UnbindAllAndRebind(const BindingOption& opt, std::vector<Bindable> fns, CID id,
                         std::vector<std::string> names) {
@@ -221,11 +226,14 @@ void UnbindAllAndRebind(const BindingOption& opt, std::vector<Bindable> fns, CID
   enqueue(pending.unbindAllAndRebinds, std::move(r));
 }
 
-void requestUnbind(const BindingOption& opt, std::int64_t index) {
-  enqueue(pending.unbinds, binding{opt, index});
+void requestUnbind(const BindingOption& opt, std::int64_t index,
+                   std::shared_ptr<const Bindable> who) {
+  enqueue(pending.unbinds, binding{opt, index, std::move(who)});
 }
 
-std::shared_ptr<Bus> CurrentBus() { return thisBus.load(); }
+std::shared_ptr<Bus> CurrentBus() {
+  return thisBus.load();
+}
 
 void ResetBus() {
   std::unique_lock write(BusMutex());
@@ -278,7 +286,16 @@ void ResolvePending() {
         bus.getBindableList(r.bs[i]).storeBindable(std::move(r.bnds[i]));
       }
     });
-    applyQueue(pending.unbinds, [](Bus& bus, binding& r) { bus.getBindableList(r.opt).removeAt(r.index); });
+    applyQueue(pending.unbinds, [](Bus& bus, binding& r) {
+      auto& l = bus.getBindableList(r.opt);
+      if (r.who) {
+        if (r.index < 0 || r.index >= static_cast<std::int64_t>(l.sl.size()) ||
+            l.sl[static_cast<std::size_t>(r.index)] != r.who) {
+          return;  // the slot holds another handler by now
+        }
+      }
+      l.removeAt(r.index);
+    });
     if (applyQueue(pending.partUnbinds, [&](Bus& bus, BindingOption& r) {
           bus.removeByNameAndID(r.Name, r.CallerID);
         })) {

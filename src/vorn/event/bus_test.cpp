@@ -152,6 +152,24 @@ TEST_F(BusTest, WorkerAppliesABatchInQueueOrder) {
   }
 }
 
+// A handler that leaves (ResultUnbindSelf) in the frame its binding is
+// replaced takes only itself: the replacement, applied first into the same
+// slot, stays bound.
+TEST_F(BusTest, LeavingHandlerSparesItsReplacement) {
+  Log log;
+  CID e = NewPlainEntity();
+  e.Bind(record(log, "leaving", ResultUnbindSelf), "Ev");
+  Settle();
+  HoldWorker();
+  triggerAndWait("Ev");  // queues the leaving handler's unbind
+  e.UnbindAllAndRebind({record(log, "replacement")}, {"Ev"});
+  ReleaseWorker();
+  Settle();
+  triggerAndWait("Ev");
+  triggerAndWait("Ev");
+  EXPECT_EQ(log.get(), (std::vector<std::string>{"leaving", "replacement", "replacement"}));
+}
+
 TEST_F(BusTest, PriorityPassesAcrossEntities) {
   Log log;
   CID e4 = NewPlainEntity(), e9 = NewPlainEntity();

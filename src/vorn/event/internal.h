@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "task/rwlock.h"
 #include "vorn/event/bus.h"
@@ -14,8 +15,12 @@ task::RWLock& BusMutex();
 // Whether id names an entity of the current scene's list that was not
 // dropped (as E() != nullptr), without taking the entity list's lock.
 bool entityLive(CID id);
-// Queues the single unbind of slot index in the list opt names.
-void requestUnbind(const BindingOption& opt, std::int64_t index);
+// Queues the single unbind of slot index in the list opt names. With `who`,
+// the slot is emptied only while it still holds that handler: a handler that
+// asks to leave in the frame its binding was replaced must not take the
+// replacement with it.
+void requestUnbind(const BindingOption& opt, std::int64_t index,
+                   std::shared_ptr<const Bindable> who = nullptr);
 
 // Test hooks that make the order of requests, resets and trigger tasks
 // deterministic. Nothing in the engine calls them.

@@ -26,14 +26,14 @@ void runEntityHook() {
 }
 
 // Runs one handler slot and acts on its result code.
-void handleBindable(const Bindable& fn, CID id, const std::any& payload, std::int64_t index,
-                    std::int64_t priority, const std::string& name) {
+void handleBindable(const std::shared_ptr<const Bindable>& fn, CID id, const std::any& payload,
+                    std::int64_t index, std::int64_t priority, const std::string& name) {
   if (id != 0 && !entityLive(id)) return;  // the entity was dropped
-  const std::int64_t code = fn(id, payload);
+  const std::int64_t code = (*fn)(id, payload);
   if (code == ResultUnbindEvent) {
     UnbindAll({{name, id}, 0});
   } else if (code == ResultUnbindSelf) {
-    requestUnbind({{name, id}, priority}, index);
+    requestUnbind({{name, id}, priority}, index, fn);
   }
 }
 
@@ -53,19 +53,19 @@ void triggerDefault(const bindableList* l, CID id, std::int64_t priority, const 
   const auto lastIndex = static_cast<std::int64_t>(last);
   if (others == 0) {
     // A single handler (the common case) needs no task and nothing to wait for.
-    handleBindable(*sl[last], id, payload, lastIndex, priority, name);
+    handleBindable(sl[last], id, payload, lastIndex, priority, name);
     return;
   }
   task::WaitGroup wg;
   wg.Add(others);
   for (std::size_t i = 0; i < last; ++i) {
     if (!sl[i]) continue;
-    task::Spawn([&, fn = sl[i].get(), index = static_cast<std::int64_t>(i)] {
+    task::Spawn([&, fn = &sl[i], index = static_cast<std::int64_t>(i)] {
       handleBindable(*fn, id, payload, index, priority, name);
       wg.Done();
     });
   }
-  handleBindable(*sl[last], id, payload, lastIndex, priority, name);
+  handleBindable(sl[last], id, payload, lastIndex, priority, name);
   wg.Wait();
 }
 

@@ -39,10 +39,15 @@ const progressFunction CircularProgress = [](std::int64_t x, std::int64_t y, std
 };
 
 std::shared_ptr<Sprite> NewColorBox(std::int64_t w, std::int64_t h, Color c) {
-  auto img = std::make_shared<Image>(w, h);
+  // The image spans 0 to w and 0 to h: a negative size reaches to the left
+  // (upwards) of the sprite's position.
+  auto img =
+      std::make_shared<Image>(Rect{std::min<std::int64_t>(w, 0), std::min<std::int64_t>(h, 0),
+                                   std::max<std::int64_t>(w, 0), std::max<std::int64_t>(h, 0)});
   const auto px = c.Store();
-  for (std::int64_t y = 0; y < img->Bounds().MaxY; ++y) {
-    for (std::int64_t x = 0; x < img->Bounds().MaxX; ++x) img->SetRGBA(x, y, px);
+  const Rect& b = img->Bounds();
+  for (std::int64_t y = b.MinY; y < b.MaxY; ++y) {
+    for (std::int64_t x = b.MinX; x < b.MaxX; ++x) img->SetRGBA(x, y, px);
   }
   return NewSprite(0, 0, std::move(img));
 }

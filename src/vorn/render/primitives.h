@@ -35,6 +35,8 @@ extern const progressFunction VerticalProgress;
 extern const progressFunction CircularProgress;
 
 // A w by h sprite at (0, 0) every pixel of which is c (replaced, not blended).
+// The image spans 0 to w and 0 to h, so a negative w reaches to the left of
+// the sprite's position (a negative h upwards); a size of 0 gives no pixels.
 std::shared_ptr<Sprite> NewColorBox(std::int64_t w, std::int64_t h, Color c);
 // A copy of a 1 by 1 transparent colour box made once: for places that need a
 // renderable that shows nothing.

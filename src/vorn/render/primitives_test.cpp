@@ -103,6 +103,21 @@ TEST(ColorBoxTest, FillsAndEmptyRenderable) {
   EXPECT_EQ(e2->GetX(), 0);
 }
 
+// A negative width reaches to the left of the box's position, as the right
+// battery bar of the heads-up display needs; a width of 0 shows nothing.
+TEST(ColorBoxTest, NegativeWidthReachesLeft) {
+  const Color red = Color::RGBA(255, 0, 0, 255);
+  auto left = NewColorBox(-3, 2, red);
+  EXPECT_EQ(left->GetRGBA()->Bounds(), (Rect{-3, 0, 0, 2}));
+  left->SetPos(5, 0);
+  Image buf(8, 2);
+  left->Draw(buf);
+  for (std::int64_t x = 0; x < 8; ++x) {
+    EXPECT_EQ(buf.RGBAAt(x, 1)[3], (x >= 2 && x < 5) ? 255 : 0) << x;
+  }
+  EXPECT_TRUE(NewColorBox(0, 3, red)->GetRGBA()->Bounds().Empty());
+}
+
 // The columns of row y that are set in img.
 std::string row(const Image& img, std::int64_t y) {
   std::string s;

@@ -37,6 +37,9 @@ class GlobalRecorder {
           return 0;
         },
         name);
+    // Binds are applied by the bus's worker: wait, so that an event
+    // triggered right after Listen is recorded.
+    vorn::event::Settle();
   }
   std::vector<std::any> Of(const std::string& name) const {
     std::lock_guard l(st_->mu);
