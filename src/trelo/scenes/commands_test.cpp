@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "trelo/characters/player/fixture_test.h"
 #include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/scenes.h"
@@ -47,6 +48,23 @@ TEST(Commands, AllSevenAreRegistered) {
 TEST(Commands, PlayerCommandsWithoutAPlayerWarnAndDoNothing) {
   EXPECT_NE(printed([] { completeLevel({"completeLevel"}); }).find("No player"), std::string::npos);
   EXPECT_NE(printed([] { die({"die"}); }).find("No player"), std::string::npos);
+}
+
+class PlayerCommandsTest : public characters::player::PlayerTest {
+ protected:
+  void TearDown() override {
+    player.store(nullptr);
+    PlayerTest::TearDown();
+  }
+};
+
+TEST_F(PlayerCommandsTest, CompleteLevelAndDieActOnTheCurrentPlayer) {
+  auto p = newPlayer();
+  player.store(p);
+  EXPECT_EQ(printed([] { completeLevel({"completeLevel"}); }).find("No player"), std::string::npos);
+  EXPECT_TRUE(p->LevelComplete.load());
+  die({"die"});
+  EXPECT_EQ(p->Health(), -1);
 }
 
 TEST(Commands, MenuWinAndLetThemCome) {
