@@ -6,8 +6,9 @@
 // "setup" makes the shared text and sound fonts and the level terminals'
 // icon lists (from the batch-loaded icon sheet) and leads to "menu"; the
 // menu's start button leads to menuNextScene ("levelSelect" unless changed),
-// its controls button to "keybinds", which leads back to "menu". "gameOver"
-// is registered but no scene leads to it.
+// its controls button to "keybinds", which leads back to "menu". The hub
+// and the game level alternate (levelscenes.h) until the campaign ends in
+// "gameComplete". "gameOver" is registered but no scene leads to it.
 //
 // The state below lives for the whole process. The campaign values are
 // written only by scene start and end functions, which never overlap; the
@@ -99,9 +100,9 @@ using hud::nadeCh;
 using hud::overrideSlideCh;
 using hud::weaponCh;
 
-// Registers the game's scenes with the engine ("setup", "menu",
-// "gameOver", "gameComplete", "keybinds"); a name already taken is left as
-// it is.
+// Registers the game's console commands (commands.h), then its scenes with
+// the engine ("setup", "gameLevel", "levelSelect", "menu", "gameOver",
+// "gameComplete", "keybinds"); a name already taken is left as it is.
 void AddLevelScenes();
 
 // The menu start button's handler: triggers the global "StartGame".
