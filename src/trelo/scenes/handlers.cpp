@@ -146,7 +146,11 @@ std::int64_t noiseDetector(event::CID, const std::any& payload) {
     const auto recordLock = ai.Lock();
     std::lock_guard lock(*recordLock);
     if (ai.HearingRadius <= 0) continue;
-    if (!(volume > ai.DistanceTo(x, y) - ai.HearingRadius)) continue;
+    // The entity point's distance, as DistanceTo measures it, without the
+    // vector DistanceTo makes for it.
+    const auto [ex, ey] = ai.GetPos();
+    const double d = std::sqrt((ex - x) * (ex - x) + (ey - y) * (ey - y));
+    if (!(volume > d - ai.HearingRadius)) continue;
     if (ai.State.load() == characters::AlertState &&
         std::hypot(ai.PlayerX - x, ai.PlayerY - y) <= 32) {
       continue;
