@@ -114,6 +114,7 @@ void drive(const Child& child) {
   auto hudBefore = trelo::hud::Current().healthUI;
   truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
   yesNo("game level", enteredLevelScene("gameLevel", hudBefore));
+  Eventually([] { return scenes::currentLevel.load() != nullptr; });
   const auto lv = scenes::currentLevel.load();
   yesNo("cellar offer", lv && lv->Input.LevelType == 3);
   say("input " +

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "task/spawn.h"
+#include "trelo/characters/placement/placement.h"
 #include "trelo/class/fonts.h"
 #include "trelo/class/soundfonts.h"
 #include "trelo/hud/hud.h"
@@ -173,12 +174,15 @@ void gameLevelStart(const std::string&, const std::any& input) {
   ctx->Complete = [w = std::weak_ptr<Player>(p)] {
     if (auto q = w.lock()) q->LevelComplete = true;
   };
-  currentLevel.store(ctx);
   hearFrom(*p);
   CopySlotsIn(*p);
-  hud::InitUI(HudOf(p));
+  const auto radar = hud::InitUI(HudOf(p));
+  ctx->PlaceSweepGuard = [weights, points = radar.Points] {
+    return characters::placement::PlaceSweepGoon(weights, points);
+  };
   tools::firearms::InitFirearms();
-  enemies.Replace(scene, {});
+  enemies.Replace(scene, PlaceEnemies(in.EnemyCount, in.EnemyFreq, weights, radar));
+  currentLevel.store(ctx);
   if (climate == tile::BossClimate) task::Spawn([ctx] { monitorTerminals(ctx); });
   hud::inventoryUpdate(0, {});
   vorn::dlog::Info("---- Entities Created ----");
@@ -250,6 +254,12 @@ Next gameLevelEnd() {
 }
 
 }  // namespace
+
+std::vector<EnemyPtr> PlaceEnemies(std::int64_t count, const std::vector<double>& kindWeights,
+                                   const std::shared_ptr<const Weights>& weights,
+                                   const hud::UIRadar& radar) {
+  return characters::placement::PlaceStartingEnemies(count, kindWeights, weights, radar.Points);
+}
 
 void addLevelScenes() {
   (void)vorn::AddScene("gameLevel", gameLevelStart, gameLevelLoop, gameLevelEnd);

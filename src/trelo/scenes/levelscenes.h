@@ -62,6 +62,13 @@ inline constexpr std::array<const char*, 8> timedStatsToTrack = {
 LevelInput readLevelInput(const std::any& input, std::int64_t chosenType,
                           const std::vector<double>& chosenFreq);
 
+// Places count enemies of the kinds' weights (guard, trashcan, roomba, orb)
+// on the level's path weights, their points on the radar; returns the
+// listed ones (roombas are not listed).
+std::vector<EnemyPtr> PlaceEnemies(std::int64_t count, const std::vector<double>& kindWeights,
+                                   const std::shared_ptr<const Weights>& weights,
+                                   const hud::UIRadar& radar);
+
 // What the heads-up display reads of p, held weakly.
 std::shared_ptr<hud::Player> HudOf(const std::shared_ptr<characters::player::Player>& p);
 
