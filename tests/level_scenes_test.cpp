@@ -7,6 +7,7 @@
 // back to the hub, on the headless window shell in a fresh working folder:
 // the hub's three cellar offers and the new campaign's kit, a truck hit by a
 // synthesised "onHit", the game level made from the hub's four integers,
+// the level time cut short from the console and the sweep's first guard,
 // the level completed from the console, the hub again with one zone cleared
 // and the kit carried.
 #include <sys/wait.h>
@@ -126,6 +127,13 @@ void drive(const Child& child) {
                                         lv->Input.EnemyCount == scenes::nextEnemyCount);
   yesNo("level generated", scenes::levelWeights.load() != nullptr);
 
+  // The level time cut short: the sweep's first guard comes 5 s later.
+  const auto placed = scenes::enemies.Snapshot().size();
+  say("enemies " + std::to_string(placed));
+  child.type("c letthemcome");
+  yesNo("sweep guard placed",
+        Eventually([&] { return scenes::enemies.Snapshot().size() == placed + 1; }, 60s));
+
   hudBefore = trelo::hud::Current().healthUI;
   child.type("c completeLevel");
   yesNo("hub again", enteredLevelScene("levelSelect", hudBefore));
@@ -180,6 +188,7 @@ TEST(LevelScenes, MenuHubLevelAndBack) {
            "OBS cellar offer: yes\n",
            "OBS input matches the choice: yes\n",
            "OBS level generated: yes\n",
+           "OBS sweep guard placed: yes\n",
            "OBS hub again: yes\n",
            "OBS zonesCleared 1\n",
            "OBS kit carried: yes\n",
