@@ -6,6 +6,8 @@
 #include "trelo/class/fonts.h"
 #include "trelo/class/release.h"
 #include "trelo/class/soundfonts.h"
+#include "trelo/scenes/commands.h"
+#include "trelo/scenes/levelscenes.h"
 #include "trelo/scenes/results.h"
 #include "trelo/terminal/terminal.h"
 #include "trelo/ui/ui.h"
@@ -39,14 +41,14 @@ std::int64_t health = 100;
 const std::array<std::int64_t, ammoKinds> startAmmos{-1,  100, 100, 100, 100, 100,
                                                      100, 100, 100, 100, 100};
 
-std::int64_t nextSize = 0;
+std::mutex& levelChoiceMu = *new std::mutex;
+std::atomic<std::int64_t> nextSize{0};
 std::int64_t levelType = 0;
 std::int64_t nextEnemyCount = 0;
 std::int64_t bonus = 0;
 // Never destroyed, like the menu state below: tasks of a running level may
 // read them while the process exits.
 std::vector<double>& enemyFreq = *new std::vector<double>;
-std::vector<std::vector<std::int64_t>>& levelWeights = *new std::vector<std::vector<std::int64_t>>;
 
 // Never destroyed: handlers and the console may still use them at exit.
 vorn::Guarded<std::string>& menuNextScene = *new vorn::Guarded<std::string>("levelSelect");
@@ -159,11 +161,13 @@ std::int64_t StartGame(event::CID, const std::any&) {
 }
 
 void AddLevelScenes() {
+  addLevelCommands();
   (void)vorn::AddScene(
       "setup", setupStart, [] { return false; },
       [] {
         return Next{"menu", nullptr};
       });
+  addLevelScenes();
   (void)vorn::AddScene(
       "menu", menuStart, [] { return untilSet(startGame); },
       [] {

@@ -6,8 +6,9 @@
 // "setup" makes the shared text and sound fonts and the level terminals'
 // icon lists (from the batch-loaded icon sheet) and leads to "menu"; the
 // menu's start button leads to menuNextScene ("levelSelect" unless changed),
-// its controls button to "keybinds", which leads back to "menu". "gameOver"
-// is registered but no scene leads to it.
+// its controls button to "keybinds", which leads back to "menu". The hub
+// and the game level alternate (levelscenes.h) until the campaign ends in
+// "gameComplete". "gameOver" is registered but no scene leads to it.
 //
 // The state below lives for the whole process. The campaign values are
 // written only by scene start and end functions, which never overlap; the
@@ -19,11 +20,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "trelo/hud/hud.h"
 #include "trelo/characters/player/player.h"
+#include "trelo/hud/hud.h"
 #include "trelo/tools/devices/device.h"
 #include "trelo/tools/firearms/firearm.h"
 #include "trelo/tools/grenades/grenade.h"
@@ -67,14 +69,16 @@ void CopySlotsIn(characters::player::Player& p);
 // the health carried is at least 1.
 void CopySlotsOut(characters::player::Player& p, bool levelCompleted);
 
-// The level chosen at the hub.
-extern std::int64_t nextSize;  // 0 while no truck has been hit
+// The level chosen at the hub. Trucks hit in the same frame run their
+// handlers at once: the choice is written under levelChoiceMu, nextSize
+// last, and only while nextSize is still 0, so the first truck wins and all
+// five values come from it. The hub's loop reads nextSize alone.
+extern std::mutex& levelChoiceMu;
+extern std::atomic<std::int64_t> nextSize;  // 0 while no truck has been hit
 extern std::int64_t levelType;
 extern std::int64_t nextEnemyCount;
 extern std::int64_t bonus;              // pickup bonus code granted on completion
 extern std::vector<double>& enemyFreq;  // weights of guard, trashcan, roomba, orb
-// The running level's path weights, indexed [x][y].
-extern std::vector<std::vector<std::int64_t>>& levelWeights;
 
 // Menu state. menuNextScene is where the start button leads; the console
 // may change it while the menu's handlers run, so it is guarded.
@@ -96,9 +100,9 @@ using hud::nadeCh;
 using hud::overrideSlideCh;
 using hud::weaponCh;
 
-// Registers the game's scenes with the engine ("setup", "menu",
-// "gameOver", "gameComplete", "keybinds"); a name already taken is left as
-// it is.
+// Registers the game's console commands (commands.h), then its scenes with
+// the engine ("setup", "gameLevel", "levelSelect", "menu", "gameOver",
+// "gameComplete", "keybinds"); a name already taken is left as it is.
 void AddLevelScenes();
 
 // The menu start button's handler: triggers the global "StartGame".
