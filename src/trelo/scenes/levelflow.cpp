@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "task/spawn.h"
+#include "trelo/characters/inventory/inventory.h"
 #include "trelo/characters/placement/placement.h"
 #include "trelo/class/fonts.h"
 #include "trelo/class/soundfonts.h"
 #include "trelo/hud/hud.h"
+#include "trelo/hud/player_view.h"
 #include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/levelscenes.h"
@@ -126,7 +128,8 @@ void levelSelectStart(const std::string&, const std::any&) {
   hearFrom(*p);
   if (firstZone) startCampaign(p->GetMaxHealth());
   CopySlotsIn(*p);
-  hud::InitUI(HudOf(p));
+  characters::inventory::InstallInventory(p, "levelSelect");
+  hud::InitUI(p);
   hud::inventoryUpdate(0, {});
   vorn::dlog::Info("---- Entities Created ----");
 
@@ -176,7 +179,8 @@ void gameLevelStart(const std::string&, const std::any& input) {
   };
   hearFrom(*p);
   CopySlotsIn(*p);
-  const auto radar = hud::InitUI(HudOf(p));
+  characters::inventory::InstallInventory(p, "gameLevel");
+  const auto radar = hud::InitUI(p);
   ctx->PlaceSweepGuard = [weights, points = radar.Points] {
     return characters::placement::PlaceSweepGoon(weights, points);
   };

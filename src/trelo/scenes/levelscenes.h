@@ -69,7 +69,4 @@ std::vector<EnemyPtr> PlaceEnemies(std::int64_t count, const std::vector<double>
                                    const std::shared_ptr<const Weights>& weights,
                                    const hud::UIRadar& radar);
 
-// What the heads-up display reads of p, held weakly.
-std::shared_ptr<hud::Player> HudOf(const std::shared_ptr<characters::player::Player>& p);
-
 }  // namespace trelo::scenes
