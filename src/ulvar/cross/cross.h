@@ -21,20 +21,17 @@ namespace ulvar::cross {
 template <class T>
 std::vector<T> PointCrossover(const std::vector<T>& a, const std::vector<T>& b, std::int64_t points,
                               vorn::alg::Rand& rng) {
-  std::vector<double> fractions;
-  if (points > 0) {
-    const auto n = static_cast<double>(points);
-    fractions.reserve(static_cast<std::size_t>(points));
-    for (std::int64_t j = 0; static_cast<double>(j) / n < 1; ++j) {
-      fractions.push_back(rng.Uniform() / n + static_cast<double>(j) / n);
-    }
-  }
   const std::size_t shorter = std::min(a.size(), b.size());
   std::vector<T> child;
   child.reserve(b.size() > a.size() ? b.size() : a.size());
   const std::vector<T>* source = &a;
   std::size_t start = 0;
-  for (const double f : fractions) {
+  // Each fraction is drawn just before its cut; cutting draws nothing, so
+  // the draws come in the same order as drawing them all first, without a
+  // list of them per crossover.
+  const auto n = static_cast<double>(points);
+  for (std::int64_t j = 0; points > 0 && static_cast<double>(j) / n < 1; ++j) {
+    const double f = rng.Uniform() / n + static_cast<double>(j) / n;
     // f < 1, so the cut never passes the shorter list; rounding may bring it
     // to 1, which still cuts at its end.
     const auto end =

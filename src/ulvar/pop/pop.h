@@ -104,6 +104,9 @@ class Population {
   // follow, then children of random pairs of these fill the remaining slots,
   // and every slot from Elites on is mutated, in slot order; returns false.
   // A deme with no parents and no elites to breed from keeps its members.
+  // Selection, pairing, crossover and mutation run with rng held by the
+  // calling task (Rand::Hold): they must not wait for a task that draws
+  // from it.
   bool NextGeneration(vorn::alg::Rand& rng);
   // Rates every member and records the fitnesses, their lowest (WorstFitness
   // when nothing is lower) and highest (0 at least).

@@ -198,6 +198,10 @@ bool Population::NextGeneration(vorn::alg::Rand& rng) {
   const std::int64_t pool = std::min(parents + e, Size);
   if (pool < 1) return false;
 
+  // The rest of the step draws thousands of times and waits for no task:
+  // one hold of the generator instead of a lock per draw.
+  const auto hold = rng.Hold();
+
   std::vector<IndividualPtr> chosen = Selection->Select(*this, rng);
   chosen.resize(static_cast<std::size_t>(Size));
   // The elites take the first slots; the winners they displace move behind

@@ -17,8 +17,7 @@ void Rand::drawLock::lockSlow(int seen) {
 }
 
 void Rand::Seed(std::int64_t seed) {
-  std::lock_guard lock(mu_);
-  gen_.seed(static_cast<std::uint64_t>(seed));
+  locked([&] { gen_.seed(static_cast<std::uint64_t>(seed)); });
 }
 
 std::uint64_t Rand::nextLocked() {
@@ -26,13 +25,11 @@ std::uint64_t Rand::nextLocked() {
 }
 
 std::uint64_t Rand::Next() {
-  std::lock_guard lock(mu_);
-  return nextLocked();
+  return locked([this] { return nextLocked(); });
 }
 
 std::uint64_t Rand::BelowU64(std::uint64_t n) {
-  std::lock_guard lock(mu_);
-  return belowLocked(n);
+  return locked([this, n] { return belowLocked(n); });
 }
 
 std::uint64_t Rand::belowLocked(std::uint64_t n) {
@@ -41,10 +38,13 @@ std::uint64_t Rand::belowLocked(std::uint64_t n) {
   // bits, without the two divisions.
   if ((n & (n - 1)) == 0) return nextLocked() & (n - 1);
   // Reject the low values that would make some results more likely.
-  const std::uint64_t threshold = (0 - n) % n;
+  if (n != thresholdOf_) {
+    threshold_ = (0 - n) % n;
+    thresholdOf_ = n;
+  }
   for (;;) {
     const std::uint64_t r = nextLocked();
-    if (r >= threshold) return r % n;
+    if (r >= threshold_) return r % n;
   }
 }
 
@@ -66,8 +66,9 @@ double Rand::Uniform() {
 }
 
 void Rand::Uniforms(std::span<double> out) {
-  std::lock_guard lock(mu_);
-  for (double& u : out) u = toUniform(nextLocked());
+  locked([&] {
+    for (double& u : out) u = toUniform(nextLocked());
+  });
 }
 
 double Rand::Held::Uniform() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <span>
+#include <thread>
 
 namespace vorn::alg {
 
@@ -54,12 +55,54 @@ class Rand {
   // any other function of this generator (it would wait for itself).
   template <class F>
   decltype(auto) WithHeld(F&& fn) {
-    std::lock_guard lock(mu_);
     Held h(*this);
-    return fn(h);
+    return locked([&] { return fn(h); });
+  }
+
+  // The generator held by one task for a run of calls, from Hold() until
+  // the Holding goes: that task's draws (through any function of the
+  // generator, also from code that only knows it as a Rand&) take no lock
+  // of their own, and no other task's draw comes between them. For long runs
+  // of draws in a loop; the holder must not wait for another task while it
+  // holds the generator. A hold taken while the task already holds it does
+  // nothing.
+  class [[nodiscard]] Holding {
+   public:
+    ~Holding() {
+      if (r_ == nullptr) return;
+      r_->holder_.store(std::thread::id(), std::memory_order_relaxed);
+      r_->mu_.unlock();
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+   private:
+    friend class Rand;
+    explicit Holding(Rand* r) : r_(r) {}
+    Rand* r_;
+  };
+  Holding Hold() {
+    if (heldHere()) return Holding(nullptr);
+    mu_.lock();
+    holder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return Holding(this);
   }
 
  private:
+  // True when the calling task holds the generator through Hold. Only the
+  // holder stores its own id and it clears it before letting go, so a task
+  // sees its id here exactly while it holds the generator.
+  bool heldHere() const {
+    return holder_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
+  // Runs fn under the lock, or straight away for the task that holds it.
+  template <class F>
+  decltype(auto) locked(F&& fn) {
+    if (heldHere()) return fn();
+    std::lock_guard lock(mu_);
+    return fn();
+  }
+
   // The generator's lock. Every draw takes it, so it is built for holds of
   // a few instructions: taking it free and giving it back with no task
   // waiting are one atomic operation each, inline. A task that finds it
@@ -90,7 +133,12 @@ class Rand {
   std::uint64_t belowLocked(std::uint64_t n);
 
   drawLock mu_;
+  std::atomic<std::thread::id> holder_{};
   std::mt19937_64 gen_;
+  // The rejection threshold of the last bound below a non-power of two, kept
+  // under the lock: loops draw below one bound many times over.
+  std::uint64_t thresholdOf_ = 0;
+  std::uint64_t threshold_ = 0;
 };
 
 // The process-wide generator.

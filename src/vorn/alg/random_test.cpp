@@ -148,6 +148,75 @@ TEST(RandomTest, UniformsRunsStayWholeAcrossTasks) {
   EXPECT_EQ(starts.size(), std::size_t{tasks * batches});
 }
 
+// Runs of draws under Hold, through every kind of draw (a nested hold and
+// WithHeld inside it included), from several tasks at once: each run is one
+// unbroken stretch of the generator's sequence, the same values an unheld
+// generator gives, and the generator is free again after each hold.
+// Bounds alternate so that a remembered rejection threshold must follow them.
+TEST(RandomTest, HeldRunsAreWholeAndTheSequenceOwn) {
+  constexpr int tasks = 4;
+  constexpr int runs = 100;
+  constexpr int draws = 12;
+  Rand shared(31);
+  std::vector<std::vector<std::uint64_t>> drawn(tasks);
+  task::WaitGroup wg;
+  wg.Add(tasks);
+  for (int t = 0; t < tasks; ++t) {
+    task::Spawn([&, t] {
+      auto& mine = drawn[static_cast<std::size_t>(t)];
+      for (int r = 0; r < runs; ++r) {
+        const auto hold = shared.Hold();
+        const auto again = shared.Hold();
+        mine.push_back(shared.Next());
+        for (int i = 1; i < draws - 2; ++i) {
+          mine.push_back(static_cast<std::uint64_t>(shared.Below(i % 2 == 0 ? 7 : 1000)));
+        }
+        double u[1];
+        shared.Uniforms(u);
+        mine.push_back(static_cast<std::uint64_t>(u[0] * 0x1.0p53));
+        mine.push_back(
+            static_cast<std::uint64_t>(shared.WithHeld([](Rand::Held& h) { return h.Below(13); })));
+      }
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  // Replays one run from ref, whose sequence must be at the run's first value.
+  const auto replay = [](Rand& ref) {
+    std::vector<std::uint64_t> run{ref.Next()};
+    for (int i = 1; i < draws - 2; ++i) {
+      run.push_back(static_cast<std::uint64_t>(ref.Below(i % 2 == 0 ? 7 : 1000)));
+    }
+    run.push_back(static_cast<std::uint64_t>(ref.Uniform() * 0x1.0p53));
+    run.push_back(static_cast<std::uint64_t>(ref.Below(13)));
+    return run;
+  };
+  // Runs start with a full 64-bit draw: find each one's place by replaying
+  // the reference from the start of every run in turn.
+  Rand ref(31);
+  std::vector<std::vector<std::uint64_t>> sequence;
+  for (int k = 0; k < tasks * runs; ++k) sequence.push_back(replay(ref));
+  std::set<std::size_t> used;
+  for (const auto& mine : drawn) {
+    ASSERT_EQ(mine.size(), std::size_t{runs * draws});
+    for (std::size_t k = 0; k < mine.size(); k += draws) {
+      const std::vector<std::uint64_t> run(mine.begin() + static_cast<std::ptrdiff_t>(k),
+                                           mine.begin() + static_cast<std::ptrdiff_t>(k + draws));
+      const auto at = std::find(sequence.begin(), sequence.end(), run);
+      ASSERT_NE(at, sequence.end()) << k;
+      used.insert(static_cast<std::size_t>(at - sequence.begin()));
+    }
+  }
+  EXPECT_EQ(used.size(), std::size_t{tasks * runs});
+  // Free again: another task draws at once.
+  task::Done drew;
+  task::Spawn([&] {
+    (void)shared.Next();
+    drew.Fire();
+  });
+  drew.Wait();
+}
+
 // More tasks than cores take single draws from one generator, so that tasks
 // find it taken and wait for it: every value of the sequence is drawn exactly
 // once (a draw made by two tasks at once repeats or skips values), and every

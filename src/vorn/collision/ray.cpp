@@ -68,6 +68,24 @@ bool among(T v, std::span<const T> list) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
 
+// The first space a ray meets whose label is one of labels, and where.
+struct labelHit {
+  SpacePtr s;
+  double x = 0, y = 0;
+};
+
+// RayCastSingleLabels on rt, which the caller holds for reading.
+labelHit singleLabels(const kestrum::Rtree<SpacePtr>& rt, double x, double y, double degrees,
+                      double length, std::span<const Label> labels) {
+  labelHit h;
+  walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
+    if (!among(s->GetLabel(), labels)) return false;
+    h = {s, px, py};
+    return true;
+  });
+  return h;
+}
+
 }  // namespace
 
 Point::Point(double x, double y, SpacePtr zone)
@@ -89,19 +107,12 @@ std::vector<Point> Tree::RayCast(double x, double y, double degrees, double leng
 
 Point Tree::RayCastSingleLabels(double x, double y, double degrees, double length,
                                 std::span<const Label> labels) const {
-  SpacePtr found;
-  double fx = 0, fy = 0;
   if (labels.empty()) return Point(0, 0, nullptr);
+  labelHit h;
   read([&](const kestrum::Rtree<SpacePtr>& rt) {
-    walk(rt, x, y, degrees, length, [&](double px, double py, const SpacePtr& s) {
-      if (!among(s->GetLabel(), labels)) return false;
-      found = s;
-      fx = px;
-      fy = py;
-      return true;
-    });
+    h = singleLabels(rt, x, y, degrees, length, labels);
   });
-  return Point(fx, fy, std::move(found));
+  return Point(h.x, h.y, std::move(h.s));
 }
 
 Point Tree::RayCastSingleIgnore(double x, double y, double degrees, double length,
@@ -136,16 +147,26 @@ std::vector<Point> Tree::ConeCastSingleLabels(double x, double y, double angle, 
     dlog::Error("Cone cast with improper length", length);
     return out;
   }
+  // Rays without labels meet nothing: the fan is not walked at all.
+  if (labels.empty()) return out;
   const double step = width / rays;
   const double end = angle + width;
-  for (double a = angle; a < end;) {
-    auto p = RayCastSingleLabels(x, y, a, length, labels);
-    if (!p.IsNil()) out.push_back(std::move(p));
-    const double next = a + step;
-    // Far from zero a small step can vanish in rounding; the fan ends there.
-    if (!(next > a)) break;
-    a = next;
-  }
+  // The whole fan under one shared lock: one lock per ray let every moving
+  // space's update (which takes the lock exclusively, and is preferred) put
+  // the casting task to sleep between rays. The rays all see one tree.
+  std::vector<labelHit> hits;
+  read([&](const kestrum::Rtree<SpacePtr>& rt) {
+    for (double a = angle; a < end;) {
+      auto h = singleLabels(rt, x, y, a, length, labels);
+      if (h.s) hits.push_back(std::move(h));
+      const double next = a + step;
+      // Far from zero a small step can vanish in rounding; the fan ends there.
+      if (!(next > a)) break;
+      a = next;
+    }
+  });
+  out.reserve(hits.size());
+  for (auto& h : hits) out.emplace_back(h.x, h.y, std::move(h.s));
   return out;
 }
 
