@@ -20,11 +20,17 @@ function(vorn_test_program name file)
   if(label_line)
     string(REGEX REPLACE ".*// test-label:[ ]*([a-z]+).*" "\\1" labels "${label_line}")
   endif()
+  # The long sweeps run several times slower unoptimised under the
+  # sanitizers; those presets give them more time than their default.
+  set(timeout)
+  if(labels STREQUAL "slow" AND VORN_SLOW_TEST_TIMEOUT)
+    set(timeout TIMEOUT ${VORN_SLOW_TEST_TIMEOUT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS "${labels}" ${timeout}
       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
   if(labels STREQUAL "concurrency")
     set_property(GLOBAL APPEND PROPERTY VORN_CONCURRENCY_TESTS ${name})
