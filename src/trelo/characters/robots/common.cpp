@@ -7,6 +7,7 @@
 #include "trelo/stat/stat.h"
 #include "trelo/tools/firearms/firearm.h"
 #include "trelo/ui/ui.h"
+#include "vorn/alg/numeric.h"
 #include "vorn/audio/audio.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
@@ -27,6 +28,31 @@ std::shared_ptr<vorn::render::Modifiable> sheetAnimation(const std::string& file
   }
   if (flip) (*anim)->Modify({vorn::render::FlipX});
   return vorn::render::NewReverting(*anim);
+}
+
+std::int64_t robotResistance(Effectoid& e, double x, double y, Label kind, std::int64_t amount,
+                             const Resistances& r) {
+  const auto scaled = [amount](double f) {
+    return f == 0 ? amount : vorn::alg::TruncToInt64(static_cast<double>(amount) * f) + 1;
+  };
+  switch (kind) {
+    case class_::BindLabel:
+      bindHit(e, x, y, amount);
+      return 0;
+    case class_::SleepLabel:
+      return 0;
+    case class_::NormalLabel:
+      return scaled(r.Normal);
+    case class_::LaserLabel:
+      return scaled(r.Laser);
+    case class_::WaterLabel:
+      return scaled(r.Water);
+    case class_::OilLabel:
+    case class_::FireLabel:
+      return scaled(r.OilAndFire);
+    default:
+      return amount;
+  }
 }
 
 void bindHit(Effectoid& e, double x, double y, std::int64_t amount) {

@@ -22,6 +22,21 @@ std::shared_ptr<vorn::render::Modifiable> sheetAnimation(const std::string& file
 // stun puff at (x, y) on the world level.
 void bindHit(Effectoid& e, double x, double y, std::int64_t amount);
 
+// The damage factors of a robot's resistances; a factor of 0 leaves that
+// kind's damage whole.
+struct Resistances {
+  double Normal = 0;
+  double Laser = 0;
+  double Water = 0;
+  double OilAndFire = 0;
+};
+
+// The damage a robot takes from a hit {kind, amount}: binds only stun (0
+// damage), sleep does nothing, a kind with a factor does trunc(amount *
+// factor) + 1, any other its whole amount.
+std::int64_t robotResistance(Effectoid& e, double x, double y, Label kind, std::int64_t amount,
+                             const Resistances& r);
+
 // The explosion, sound and "Noise" [x, y, 5] of a robot's death at (x, y).
 void explodeRobot(double x, double y, const std::string& sound);
 

@@ -149,24 +149,8 @@ void Orb::SetNormal() {
 }
 
 std::int64_t Orb::ApplyResistance(Label kind, std::int64_t amount) {
-  const double a = static_cast<double>(amount);
-  switch (kind) {
-    case class_::BindLabel:
-      bindHit(*this, X(), Y(), amount);
-      return 0;
-    case class_::SleepLabel:
-      return 0;
-    case class_::NormalLabel:
-      return TruncToInt64(a * 0.6) + 1;
-    case class_::LaserLabel:
-      return TruncToInt64(a * 0.5) + 1;
-    case class_::WaterLabel:
-    case class_::OilLabel:
-    case class_::FireLabel:
-      return TruncToInt64(a * 0.25) + 1;
-    default:
-      return amount;
-  }
+  return robotResistance(*this, X(), Y(), kind, amount,
+                         {.Normal = 0.6, .Laser = 0.5, .Water = 0.25, .OilAndFire = 0.25});
 }
 
 void Orb::Die() {

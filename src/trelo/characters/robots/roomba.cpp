@@ -38,23 +38,8 @@ std::shared_ptr<vorn::render::particle::Source> newSparks(const Roomba& r) {
 }  // namespace
 
 std::int64_t Roomba::ApplyResistance(Label kind, std::int64_t amount) {
-  const double a = static_cast<double>(amount);
-  switch (kind) {
-    case class_::BindLabel:
-      bindHit(*this, X(), Y(), amount);
-      return 0;
-    case class_::SleepLabel:
-      return 0;
-    case class_::NormalLabel:
-      return TruncToInt64(a * 0.6) + 1;
-    case class_::WaterLabel:
-      return TruncToInt64(a * 2) + 1;
-    case class_::OilLabel:
-    case class_::FireLabel:
-      return TruncToInt64(a * 0.25) + 1;
-    default:
-      return amount;
-  }
+  return robotResistance(*this, X(), Y(), kind, amount,
+                         {.Normal = 0.6, .Water = 2, .OilAndFire = 0.25});
 }
 
 void Roomba::Die() {
