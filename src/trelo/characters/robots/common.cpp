@@ -1,5 +1,6 @@
 #include "trelo/characters/robots/common.h"
 
+#include <cmath>
 #include <vector>
 
 #include "trelo/class/labels.h"
@@ -28,6 +29,18 @@ std::shared_ptr<vorn::render::Modifiable> sheetAnimation(const std::string& file
   }
   if (flip) (*anim)->Modify({vorn::render::FlipX});
   return vorn::render::NewReverting(*anim);
+}
+
+std::string directionWord(const vorn::physics::Vector& moveDir, const std::string& cur) {
+  const auto [dx, dy] = moveDir.GetPos();
+  if (std::abs(dx) > std::abs(dy)) {
+    if (dx < -0.001) return "LT";
+    if (dx > 0.001) return "RT";
+    return cur;
+  }
+  if (dy < -0.001) return "UP";
+  if (dy > 0.001) return "DN";
+  return cur;
 }
 
 std::int64_t robotResistance(Effectoid& e, double x, double y, Label kind, std::int64_t amount,

@@ -55,18 +55,6 @@ std::pair<double, double> centre(const vorn::collision::Space& s) {
   return {s.GetX() + s.GetW() / 2, s.GetY() + s.GetH() / 2};
 }
 
-std::string directionWord(const vorn::physics::Vector& moveDir, const std::string& cur) {
-  const auto [dx, dy] = moveDir.GetPos();
-  if (std::abs(dx) > std::abs(dy)) {
-    if (dx < -0.001) return "LT";
-    if (dx > 0.001) return "RT";
-    return cur;
-  }
-  if (dy < -0.001) return "UP";
-  if (dy > 0.001) return "DN";
-  return cur;
-}
-
 }  // namespace
 
 void SetLaserDraw(LaserDrawFunc f) {

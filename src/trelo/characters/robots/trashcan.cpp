@@ -25,18 +25,6 @@ using vorn::alg::TruncToInt64;
 
 constexpr double degPerRad = 180 / std::numbers::pi;
 
-std::string directionWord(const vorn::physics::Vector& moveDir, const std::string& cur) {
-  const auto [dx, dy] = moveDir.GetPos();
-  if (std::abs(dx) > std::abs(dy)) {
-    if (dx < -0.001) return "LT";
-    if (dx > 0.001) return "RT";
-    return cur;
-  }
-  if (dy < -0.001) return "UP";
-  if (dy > 0.001) return "DN";
-  return cur;
-}
-
 }  // namespace
 
 void Trashcan::Look() {
