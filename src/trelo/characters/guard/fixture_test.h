@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/clock.h"
+#include "testing/events.h"
 #include "testing/poll.h"
 #include "trelo/characters/ai_fixture_test.h"
 #include "trelo/characters/guard/goon.h"
@@ -26,40 +27,7 @@
 
 namespace trelo::characters::guard {
 
-// Payloads of global events, by name, as their handlers received them.
-class GlobalRecorder {
- public:
-  void Listen(const std::string& name) {
-    vorn::event::GlobalBind(
-        [st = st_, name](vorn::event::CID, const std::any& p) -> std::int64_t {
-          std::lock_guard l(st->mu);
-          st->got.push_back({name, p});
-          return 0;
-        },
-        name);
-    // Binds are applied by the bus's worker: wait, so that an event
-    // triggered right after Listen is recorded.
-    vorn::event::Settle();
-  }
-  std::vector<std::any> Of(const std::string& name) const {
-    std::lock_guard l(st_->mu);
-    std::vector<std::any> out;
-    for (const auto& [n, p] : st_->got) {
-      if (n == name) out.push_back(p);
-    }
-    return out;
-  }
-  bool WaitFor(const std::string& name, std::size_t n = 1) const {
-    return testing_support::Eventually([&] { return Of(name).size() >= n; });
-  }
-
- private:
-  struct state {
-    std::mutex mu;
-    std::vector<std::pair<std::string, std::any>> got;
-  };
-  std::shared_ptr<state> st_ = std::make_shared<state>();
-};
+using testing_support::GlobalRecorder;
 
 class GoonTest : public AITest {
  protected:

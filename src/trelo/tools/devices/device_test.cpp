@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/bus.h"
+#include "testing/events.h"
 #include "testing/poll.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/stat/stat.h"
@@ -28,37 +29,7 @@ namespace {
 using vorn::event::CID;
 using vorn::render::Color;
 
-// Global events in the order their handlers saw them.
-class Events {
- public:
-  void Listen(const std::string& name) {
-    vorn::event::GlobalBind(
-        [st = st_, name](CID, const std::any& p) -> std::int64_t {
-          std::lock_guard l(st->mu);
-          st->got.push_back({name, p});
-          return 0;
-        },
-        name);
-  }
-  std::vector<std::any> Of(const std::string& name) const {
-    std::lock_guard l(st_->mu);
-    std::vector<std::any> out;
-    for (const auto& [n, p] : st_->got) {
-      if (n == name) out.push_back(p);
-    }
-    return out;
-  }
-  bool WaitFor(const std::string& name, std::size_t n) const {
-    return testing_support::Eventually([&] { return Of(name).size() >= n; });
-  }
-
- private:
-  struct state {
-    std::mutex mu;
-    std::vector<std::pair<std::string, std::any>> got;
-  };
-  std::shared_ptr<state> st_ = std::make_shared<state>();
-};
+using Events = testing_support::GlobalRecorder;
 
 class DeviceTest : public testing_support::BusFixture {
  protected:
