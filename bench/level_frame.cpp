@@ -60,6 +60,8 @@ bool waitFor(F f, std::chrono::seconds limit) {
 }
 
 struct Figures {
+  double generatedMs = -1;
+  double playerMs = -1;
   double startMs = -1;
   double frameCpuMs = -1;
   std::int64_t frames = 0;
@@ -87,8 +89,18 @@ void drive(const std::shared_ptr<pw::headless::HeadlessScreen>& screen, Figures&
     scenes::enemyFreq = {1, 1, 1, 1};
     scenes::nextSize.store(5);
   }
+  const auto hubPlayer = scenes::player.load();
+  const auto since = [&] {
+    return std::chrono::duration<double, std::milli>(Clock::now() - chosen).count();
+  };
+  // The steps as they become visible: the level generated, the player made,
+  // the enemies placed and the context published.
+  if (!waitFor([] { return scenes::levelWeights.load() != nullptr; }, 120s)) std::_Exit(8);
+  out.generatedMs = since();
+  if (!waitFor([&] { return scenes::player.load() != hubPlayer; }, 120s)) std::_Exit(8);
+  out.playerMs = since();
   if (!waitFor([] { return scenes::currentLevel.load() != nullptr; }, 120s)) std::_Exit(8);
-  out.startMs = std::chrono::duration<double, std::milli>(Clock::now() - chosen).count();
+  out.startMs = since();
 
   // The level running after its fade.
   if (!waitFor([] { return vorn::framesElapsed.load() >= 60; }, 120s)) std::_Exit(9);
@@ -124,6 +136,8 @@ void BM_GeneratedLevel(benchmark::State& state) {
     state.SetIterationTime(f.frameCpuMs / 1e3);
   }
   fs::remove_all(dir);
+  state.counters["generated_ms"] = f.generatedMs;
+  state.counters["player_ms"] = f.playerMs;
   state.counters["start_ms"] = f.startMs;
   state.counters["frame_cpu_ms"] = f.frameCpuMs;
   state.counters["frames"] = static_cast<double>(f.frames);
