@@ -182,11 +182,24 @@ bool toLevel(pw::headless::HeadlessWindow&) {
 // Two campaigns: three levels completed from the console, the results and
 // the menu; then a death in the first level, "Continue", the results, the
 // menu and a third campaign's hub.
+// Clicks (x, y) until the scene is no longer `scene`: the scene's name shows
+// a moment before its buttons are bound.
+void clickUntilLeft(pw::headless::HeadlessWindow& win, const std::string& scene, float x, float y) {
+  Eventually(
+      [&] {
+        if (vorn::CurrentScene.Load() != scene) return true;
+        click(win, x, y);
+        std::this_thread::sleep_for(100ms);
+        return false;
+      },
+      120s);
+}
+
 void driveCampaigns(const Child& child) {
   auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
   if (!win) std::_Exit(5);
   yesNo("menu", inScene("menu"));
-  click(*win, 320, 316);  // "Start Game"
+  clickUntilLeft(*win, "menu", 320, 316);  // "Start Game"
   yesNo("hub", enteredLevelScene("levelSelect", nullptr));
   say("zonesCleared " + std::to_string(scenes::zonesCleared));
   const std::string handedOut = kit();
@@ -203,26 +216,26 @@ void driveCampaigns(const Child& child) {
     }
   }
   yesNo("results", inScene("gameComplete"));
-  click(*win, 540, 446);  // "Main Menu"
+  clickUntilLeft(*win, "gameComplete", 540, 446);  // "Main Menu"
   yesNo("menu again", inScene("menu"));
   say("zonesCleared " + std::to_string(scenes::zonesCleared));
   yesNo("campaign over", scenes::firstZone);
 
   // The second campaign ends in its first level.
   const auto lastLevelHud = trelo::hud::Current().healthUI;
-  click(*win, 320, 316);
+  clickUntilLeft(*win, "menu", 320, 316);
   yesNo("second hub", enteredLevelScene("levelSelect", lastLevelHud));
   yesNo("second kit", kit() == handedOut);
   yesNo("second level", toLevel(*win));
   child.type("c die");
   yesNo("continue to results", continueAfterDeath(*win));
   yesNo("results again", inScene("gameComplete"));
-  click(*win, 540, 446);
+  clickUntilLeft(*win, "gameComplete", 540, 446);
   yesNo("menu after death", inScene("menu"));
 
   // A new campaign hands out the kit again.
   const auto before = trelo::hud::Current().healthUI;
-  click(*win, 320, 316);
+  clickUntilLeft(*win, "menu", 320, 316);
   yesNo("third hub", enteredLevelScene("levelSelect", before));
   const auto p = scenes::player.load();
   std::string grenades;
