@@ -9,7 +9,9 @@
 // synthesised "onHit", the game level made from the hub's four integers,
 // the level time cut short from the console and the sweep's first guard,
 // the level completed from the console, the hub again with one zone cleared
-// and the kit carried.
+// and the kit carried. Then whole campaigns: three levels, the results
+// screen and the menu; a death, the death panel's "Continue", the results,
+// the menu and a new campaign's kit.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "scene_harness.h"
 #include "task/spawn.h"
@@ -27,6 +30,7 @@
 #include "trelo/hud/hud.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/levelscenes.h"
+#include "trelo/scenes/results.h"
 #include "trelo/scenes/scenes.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
@@ -146,9 +150,114 @@ void drive(const Child& child) {
   child.closeWindow();
 }
 
-[[noreturn]] void runGame() {
-  Child child("level_scenes");
-  task::Spawn([&child] { drive(child); });
+// The results screen's start, run by the real one after the campaign's
+// count is noted: the level's end has counted its zone and nothing has reset
+// the count yet.
+void gameCompleteNoted(const std::string& prev, const std::any& input) {
+  say("results after " + std::to_string(scenes::zonesCleared));
+  scenes::gameCompleteStart(prev, input);
+}
+
+// Clicks the death panel's "Continue" (the panel shows a while after the
+// player's health is gone) until the results screen runs.
+bool continueAfterDeath(pw::headless::HeadlessWindow& win) {
+  return Eventually(
+      [&] {
+        if (vorn::CurrentScene.Load() == "gameComplete") return true;
+        click(win, 300, 324);
+        std::this_thread::sleep_for(50ms);
+        return false;
+      },
+      120s);
+}
+
+// From the hub: a shot at the middle truck, then the generated level.
+bool toLevel(pw::headless::HeadlessWindow&) {
+  const auto hudBefore = trelo::hud::Current().healthUI;
+  truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
+  return enteredLevelScene("gameLevel", hudBefore) &&
+         Eventually([] { return scenes::currentLevel.load() != nullptr; });
+}
+
+// Two campaigns: three levels completed from the console, the results and
+// the menu; then a death in the first level, "Continue", the results, the
+// menu and a third campaign's hub.
+// Clicks (x, y) until the scene is no longer `scene`: the scene's name shows
+// a moment before its buttons are bound.
+void clickUntilLeft(pw::headless::HeadlessWindow& win, const std::string& scene, float x, float y) {
+  Eventually(
+      [&] {
+        if (vorn::CurrentScene.Load() != scene) return true;
+        click(win, x, y);
+        std::this_thread::sleep_for(100ms);
+        return false;
+      },
+      120s);
+}
+
+void driveCampaigns(const Child& child) {
+  auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
+  if (!win) std::_Exit(5);
+  yesNo("menu", inScene("menu"));
+  clickUntilLeft(*win, "menu", 320, 316);  // "Start Game"
+  yesNo("hub", enteredLevelScene("levelSelect", nullptr));
+  say("zonesCleared " + std::to_string(scenes::zonesCleared));
+  const std::string handedOut = kit();
+  say("kit " + handedOut);
+
+  for (int level = 1; level <= 3; ++level) {
+    yesNo("level " + std::to_string(level), toLevel(*win));
+    const auto hudBefore = trelo::hud::Current().healthUI;
+    child.type("c completeLevel");
+    if (level < 3) {
+      yesNo("hub after level " + std::to_string(level),
+            enteredLevelScene("levelSelect", hudBefore));
+      say("zonesCleared " + std::to_string(scenes::zonesCleared));
+    }
+  }
+  yesNo("results", inScene("gameComplete"));
+  clickUntilLeft(*win, "gameComplete", 540, 446);  // "Main Menu"
+  yesNo("menu again", inScene("menu"));
+  say("zonesCleared " + std::to_string(scenes::zonesCleared));
+  yesNo("campaign over", scenes::firstZone);
+
+  // The second campaign ends in its first level.
+  const auto lastLevelHud = trelo::hud::Current().healthUI;
+  clickUntilLeft(*win, "menu", 320, 316);
+  yesNo("second hub", enteredLevelScene("levelSelect", lastLevelHud));
+  yesNo("second kit", kit() == handedOut);
+  yesNo("second level", toLevel(*win));
+  child.type("c die");
+  yesNo("continue to results", continueAfterDeath(*win));
+  yesNo("results again", inScene("gameComplete"));
+  clickUntilLeft(*win, "gameComplete", 540, 446);
+  yesNo("menu after death", inScene("menu"));
+
+  // A new campaign hands out the kit again.
+  const auto before = trelo::hud::Current().healthUI;
+  clickUntilLeft(*win, "menu", 320, 316);
+  yesNo("third hub", enteredLevelScene("levelSelect", before));
+  const auto p = scenes::player.load();
+  std::string grenades;
+  for (const auto& g : scenes::Grenades) grenades += std::to_string(g.AmmoType) + ",";
+  say("grenade kinds " + grenades);
+  yesNo("new kit", p && !scenes::firstZone && scenes::zonesCleared == 0 && kit() == handedOut &&
+                       scenes::storedAmmos == scenes::startAmmos &&
+                       scenes::Devices[0].Name == "NV Goggles" &&
+                       p->Firearms[0].Name == scenes::Firearms[0].Name);
+  say("kit " + kit());
+  child.closeWindow();
+}
+
+[[noreturn]] void runGame(const std::string& which) {
+  Child child(which);
+  if (which == "campaign") {
+    (void)vorn::AddScene("gameComplete", gameCompleteNoted, scenes::gameCompleteLoop,
+                         scenes::gameCompleteEnd);
+    task::Spawn([&child] { driveCampaigns(child); });
+  } else {
+    task::Spawn([&child] { drive(child); });
+  }
   char name[] = "trelo";
   char* argv[] = {name, nullptr};
   const int rc = trelo::core::Main(1, argv);
@@ -156,29 +265,39 @@ void drive(const Child& child) {
   std::exit(rc);
 }
 
-TEST(LevelScenes, MenuHubLevelAndBack) {
-  if (std::getenv("TRELO_LEVEL_SCENES_CHILD") != nullptr) runGame();
-
+// Runs the game in a child process in a fresh working folder; returns the
+// child's transcript.
+std::string runChild(const std::string& which, const std::string& filter) {
   std::string dir = (fs::path(::testing::TempDir()) / "trelo_levels_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  EXPECT_NE(::mkdtemp(dir.data()), nullptr);
   std::ofstream(fs::path(dir) / "buildinfo.json")
       << R"({"next-version": "0.2.0", "last-version": "0.1.0", "hash": "test"})";
   std::ofstream(fs::path(dir) / "vorn.config")
       << R"({"batchLoad": true, "font": {"file": "luxisr.ttf"}})";
+  const std::string gtestFilter = "--gtest_filter=" + filter;
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(90);
-    ::setenv("TRELO_LEVEL_SCENES_CHILD", "1", 1);
-    const char* argv[] = {"level_scenes_test", "--gtest_filter=LevelScenes.MenuHubLevelAndBack",
-                          nullptr};
+    ::setenv("TRELO_LEVEL_SCENES_CHILD", which.c_str(), 1);
+    const char* argv[] = {"level_scenes_test", gtestFilter.c_str(), nullptr};
     ::execv("/proc/self/exe", const_cast<char* const*>(argv));
     ::_exit(91);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
   fs::remove_all(dir);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  const std::string t = readTranscript("level_scenes");
+  return readTranscript(which);
+}
+
+bool isChild(const char* which) {
+  const char* c = std::getenv("TRELO_LEVEL_SCENES_CHILD");
+  return c != nullptr && std::string(c) == which;
+}
+
+TEST(LevelScenes, MenuHubLevelAndBack) {
+  if (isChild("level_scenes")) runGame("level_scenes");
+  const std::string t = runChild("level_scenes", "LevelScenes.MenuHubLevelAndBack");
   for (const char* want : {
            "OBS menu: yes\n",
            "OBS hub: yes\n",
@@ -195,6 +314,50 @@ TEST(LevelScenes, MenuHubLevelAndBack) {
            "OBS knife new: yes\n",
            "OBS Main returned 0\n",
        }) {
+    EXPECT_NE(t.find(want), std::string::npos) << want << "\n--- transcript:\n" << t;
+  }
+}
+
+// Whole campaigns: three levels to the results and the menu, the zone count
+// 0, 1, 2, 3 and then 0; a death in the next campaign's first level, the
+// death panel's "Continue", the results, the menu and a new campaign with the
+// kit handed out again.
+TEST(LevelScenes, WholeCampaignsAndADeath) {
+  if (isChild("campaign")) runGame("campaign");
+  const std::string t = runChild("campaign", "LevelScenes.WholeCampaignsAndADeath");
+  std::size_t at = 0;
+  // In this order.
+  for (const char* want : {
+           "OBS menu: yes\n",
+           "OBS hub: yes\n",
+           "OBS zonesCleared 0\n",
+           "OBS level 1: yes\n",
+           "OBS hub after level 1: yes\n",
+           "OBS zonesCleared 1\n",
+           "OBS level 2: yes\n",
+           "OBS hub after level 2: yes\n",
+           "OBS zonesCleared 2\n",
+           "OBS level 3: yes\n",
+           "OBS results after 3\n",
+           "OBS menu again: yes\n",
+           "OBS zonesCleared 0\n",
+           "OBS campaign over: yes\n",
+           "OBS second hub: yes\n",
+           "OBS second kit: yes\n",
+           "OBS second level: yes\n",
+           "OBS results after 0\n",
+           "OBS continue to results: yes\n",
+           "OBS menu after death: yes\n",
+           "OBS third hub: yes\n",
+           "OBS new kit: yes\n",
+           "OBS Main returned 0\n",
+       }) {
+    const auto found = t.find(want, at);
+    EXPECT_NE(found, std::string::npos) << want << "\n--- transcript:\n" << t;
+    if (found != std::string::npos) at = found + 1;
+  }
+  // The results screen's start and the driver's look at it race.
+  for (const char* want : {"OBS results: yes\n", "OBS results again: yes\n"}) {
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n--- transcript:\n" << t;
   }
 }
