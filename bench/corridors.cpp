@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fresh_scene.h"
+#include "tile_catalogue.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/structure/level/cluster.h"
 #include "trelo/structure/level/placement.h"
@@ -30,14 +31,7 @@ namespace level = trelo::structure::level;
 namespace {
 
 void loadCatalogue() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    vorn::fileutil::BindataFn = trelo::packaged::Asset;
-    vorn::fileutil::BindataDir = trelo::packaged::AssetDir;
-    if (auto ok = vorn::render::BatchLoad(vorn::render::ImageDir()); !ok) std::abort();
-    trelo::tile::InitTiles();
-    vorn::dlog::SetDebugLevel(vorn::dlog::WARN);
-  });
+  loadTileCatalogue(vorn::dlog::WARN);
 }
 
 struct sample {

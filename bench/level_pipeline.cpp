@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fresh_scene.h"
+#include "tile_catalogue.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/structure/generation.h"
 #include "trelo/structure/pipeline/pipeline.h"
@@ -31,14 +32,7 @@ namespace pipeline = trelo::structure::pipeline;
 namespace {
 
 void loadCatalogue() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    vorn::fileutil::BindataFn = trelo::packaged::Asset;
-    vorn::fileutil::BindataDir = trelo::packaged::AssetDir;
-    if (auto ok = vorn::render::BatchLoad(vorn::render::ImageDir()); !ok) std::abort();
-    trelo::tile::InitTiles();
-    vorn::dlog::SetDebugLevel(vorn::dlog::NONE);
-  });
+  loadTileCatalogue(vorn::dlog::NONE);
 }
 
 void report(benchmark::State& state, std::vector<double>& ms) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fresh_scene.h"
+#include "tile_catalogue.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/structure/pipeline/pipeline.h"
 #include "trelo/tile/catalogue.h"
@@ -28,15 +29,9 @@ namespace pipeline = trelo::structure::pipeline;
 namespace {
 
 void BM_PlaceStartingEnemiesThirty(benchmark::State& state) {
+  loadTileCatalogue(vorn::dlog::NONE);
   static std::once_flag once;
-  std::call_once(once, [] {
-    vorn::fileutil::BindataFn = trelo::packaged::Asset;
-    vorn::fileutil::BindataDir = trelo::packaged::AssetDir;
-    if (auto ok = vorn::render::BatchLoad(vorn::render::ImageDir()); !ok) std::abort();
-    trelo::tile::InitTiles();
-    trelo::tools::firearms::InitFirearms();
-    vorn::dlog::SetDebugLevel(vorn::dlog::NONE);
-  });
+  std::call_once(once, [] { trelo::tools::firearms::InitFirearms(); });
   freshScene(7);
   auto level = pipeline::Info(pipeline::StandardLevelType, 1, 5, trelo::tile::BaseClimate, 0);
   const auto weights =

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fresh_scene.h"
+#include "tile_catalogue.h"
 #include "trelo/packaged/packaged.h"
 #include "trelo/tile/catalogue.h"
 #include "trelo/tile/door.h"
@@ -27,13 +28,7 @@ namespace render = vorn::render;
 namespace {
 
 void loadCatalogue() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    vorn::fileutil::BindataFn = trelo::packaged::Asset;
-    vorn::fileutil::BindataDir = trelo::packaged::AssetDir;
-    if (auto ok = render::BatchLoad(render::ImageDir()); !ok) std::abort();
-    tile::InitTiles();
-  });
+  loadTileCatalogue();
 }
 
 void BM_ParseFloorSprite(benchmark::State& st) {
