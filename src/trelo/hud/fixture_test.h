@@ -17,7 +17,7 @@
 #include "testing/poll.h"
 #include "trelo/class/labels.h"
 #include "trelo/hud/hud.h"
-#include "trelo/packaged/packaged.h"
+#include "trelo/packaged/ui_fixture.h"
 #include "trelo/tools/tool.h"
 #include "vorn/event/bus.h"
 #include "vorn/fileutil/fileutil.h"
@@ -65,18 +65,10 @@ class FakePlayer : public Player {
   vorn::physics::Vector pos = vorn::physics::NewVector(300, 320);
 };
 
-class HudTest : public testing_support::BusFixture {
+class HudTest : public testing_support::PackagedUIFixture {
  protected:
-  static void SetUpTestSuite() {
-    BusFixture::SetUpTestSuite();
-    vorn::fileutil::BindataFn = packaged::Asset;
-    vorn::fileutil::BindataDir = packaged::AssetDir;
-  }
   void SetUp() override {
-    BusFixture::SetUp();
-    vorn::mouse::DefTree()->Clear();
-    render::SetDrawStack({render::NewHeap(false), render::NewHeap(false), render::NewHeap(false),
-                          render::NewHeap(true)});
+    PackagedUIFixture::SetUp();
     // Every test begins in a scene of its own with nothing held out.
     vorn::timing::ClearDelayCh.Broadcast();
     slideAwayUI(0, {});

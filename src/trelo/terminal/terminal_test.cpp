@@ -13,7 +13,7 @@
 #include "testing/clock.h"
 #include "testing/poll.h"
 #include "trelo/class/labels.h"
-#include "trelo/packaged/packaged.h"
+#include "trelo/packaged/ui_fixture.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/fileutil/fileutil.h"
@@ -31,12 +31,10 @@ namespace {
 namespace render = vorn::render;
 namespace collision = vorn::collision;
 
-class TerminalTest : public testing_support::BusFixture {
+class TerminalTest : public testing_support::PackagedUIFixture {
  protected:
   static void SetUpTestSuite() {
-    BusFixture::SetUpTestSuite();
-    vorn::fileutil::BindataFn = packaged::Asset;
-    vorn::fileutil::BindataDir = packaged::AssetDir;
+    PackagedUIFixture::SetUpTestSuite();
     render::SetFontDefaults(std::filesystem::current_path().string(), "assets", "font", "none",
                             "white", "luxisr.ttf", 10, 72);
     render::SetNowFunc(testing_support::FakeNow);
@@ -48,10 +46,8 @@ class TerminalTest : public testing_support::BusFixture {
   }
   static void TearDownTestSuite() { render::SetNowFunc(nullptr); }
   void SetUp() override {
-    BusFixture::SetUp();
+    PackagedUIFixture::SetUp();
     collision::DefTree()->Clear();
-    render::SetDrawStack({render::NewHeap(false), render::NewHeap(false), render::NewHeap(false),
-                          render::NewHeap(true)});
   }
   void TearDown() override { collision::DefTree()->Clear(); }
 

@@ -7,7 +7,7 @@
 
 #include "testing/bus.h"
 #include "trelo/class/labels.h"
-#include "trelo/packaged/packaged.h"
+#include "trelo/packaged/ui_fixture.h"
 #include "trelo/tools/tool.h"
 #include "vorn/fileutil/fileutil.h"
 #include "vorn/mouse/mouse.h"
@@ -132,20 +132,7 @@ TEST(AmmoBarTest, FollowsTheCounterWithoutAnUpdate) {
   EXPECT_NE(c.RGBAAt(5, 0)[3], 0);
 }
 
-class DisplayTest : public testing_support::BusFixture {
- protected:
-  static void SetUpTestSuite() {
-    BusFixture::SetUpTestSuite();
-    vorn::fileutil::BindataFn = packaged::Asset;
-    vorn::fileutil::BindataDir = packaged::AssetDir;
-  }
-  void SetUp() override {
-    BusFixture::SetUp();
-    vorn::mouse::DefTree()->Clear();
-    render::SetDrawStack({render::NewHeap(false), render::NewHeap(false), render::NewHeap(false),
-                          render::NewHeap(true)});
-  }
-};
+using DisplayTest = testing_support::PackagedUIFixture;
 
 TEST_F(DisplayTest, TheGauge) {
   auto d = NewAmmoDisplay(4, 2, 1);

@@ -12,7 +12,7 @@
 #include "testing/bus.h"
 #include "testing/events.h"
 #include "testing/poll.h"
-#include "trelo/packaged/packaged.h"
+#include "trelo/packaged/ui_fixture.h"
 #include "trelo/stat/stat.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
@@ -31,20 +31,15 @@ using vorn::render::Color;
 
 using Events = testing_support::GlobalRecorder;
 
-class DeviceTest : public testing_support::BusFixture {
+class DeviceTest : public testing_support::PackagedUIFixture {
  protected:
   static void SetUpTestSuite() {
-    BusFixture::SetUpTestSuite();
-    vorn::fileutil::BindataFn = packaged::Asset;
-    vorn::fileutil::BindataDir = packaged::AssetDir;
+    PackagedUIFixture::SetUpTestSuite();
     vorn::render::SetFontDefaults(std::filesystem::current_path().string(), "assets", "font",
                                   "none", "white", "luxisr.ttf", 10, 72);
   }
   void SetUp() override {
-    BusFixture::SetUp();
-    vorn::mouse::DefTree()->Clear();
-    vorn::render::SetDrawStack({vorn::render::NewHeap(false), vorn::render::NewHeap(false),
-                                vorn::render::NewHeap(false), vorn::render::NewHeap(true)});
+    PackagedUIFixture::SetUp();
     IR_IN_USE = false;
   }
 
