@@ -17,7 +17,7 @@
 #include "testing/poll.h"
 #include "trelo/class/labels.h"
 #include "trelo/hud/hud.h"
-#include "trelo/packaged/ui_fixture.h"
+#include "trelo/packaged/test_support.h"
 #include "trelo/tools/tool.h"
 #include "vorn/event/bus.h"
 #include "vorn/fileutil/fileutil.h"

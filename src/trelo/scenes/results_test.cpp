@@ -10,6 +10,7 @@
 
 #include "testing/clock.h"
 #include "testing/poll.h"
+#include "testing/texts.h"
 #include "trelo/scenes/scenefonts_test.h"
 #include "trelo/scenes/scenes.h"
 #include "trelo/stat/stat.h"
@@ -57,17 +58,7 @@ TEST(Results, TabsAndCaptions) {
   EXPECT_EQ(prettyPrintStat("Noticed"), "Noticed");
 }
 
-class ResultsTest : public testing::ScreenTest {
- protected:
-  static std::vector<std::string> texts(
-      const std::vector<std::shared_ptr<render::Renderable>>& rs) {
-    std::vector<std::string> out;
-    for (const auto& r : rs) {
-      if (auto t = std::dynamic_pointer_cast<render::Text>(r)) out.push_back(t->Current());
-    }
-    return out;
-  }
-};
+class ResultsTest : public testing::ScreenTest {};
 
 // Counted statistics read as counts, timed ones as durations once started,
 // and a timed statistic never started as the integer 0.
@@ -81,7 +72,7 @@ TEST_F(ResultsTest, PageLinesShowTheStatistics) {
   stat::TrackTimeStats(0, stat::TimedStat{"Running", true});  // never stopped
 
   const auto stealth = getStatText(1, 0, 0)();
-  const auto lines = texts(stealth);
+  const auto lines = testing_support::TextsOf(stealth);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "AlertTriggered : 2");
   EXPECT_EQ(lines[1], "Noticed : 0");
@@ -91,14 +82,14 @@ TEST_F(ResultsTest, PageLinesShowTheStatistics) {
   EXPECT_EQ(stealth[3]->GetX(), 40);
   EXPECT_EQ(stealth[3]->GetY(), 150);
 
-  EXPECT_EQ(texts(getStatText(2, 0, 0)())[0], "Shots Fired : 3");
-  const auto misc = texts(getStatText(4, 10, 5)());
+  EXPECT_EQ(testing_support::TextsOf(getStatText(2, 0, 0)())[0], "Shots Fired : 3");
+  const auto misc = testing_support::TextsOf(getStatText(4, 10, 5)());
   EXPECT_EQ(misc[0], "Crawl : 1.5s");
   EXPECT_EQ(misc[1], "Running : 0s");
   EXPECT_EQ(misc[7], "UnderOrb : 0");
   EXPECT_EQ(getStatText(4, 10, 5)()[13]->GetY(), 5 + 90 + 20 * 13);
 
-  EXPECT_EQ(texts(getStatText(0, 0, 0)()),
+  EXPECT_EQ(testing_support::TextsOf(getStatText(0, 0, 0)()),
             (std::vector<std::string>{"Thanks for playing the demo", "please check out ", ""}));
 }
 

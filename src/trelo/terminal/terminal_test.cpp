@@ -13,7 +13,7 @@
 #include "testing/clock.h"
 #include "testing/poll.h"
 #include "trelo/class/labels.h"
-#include "trelo/packaged/ui_fixture.h"
+#include "trelo/packaged/test_support.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/fileutil/fileutil.h"

@@ -52,7 +52,7 @@ const std::string& sheetOf(Climate c, ID id) {
 // The catalogue is empty until the first InitTiles, which builds it once.
 TEST(CatalogueInit, EmptyBeforeInitTilesAndBuiltOnce) {
   testing_support::StartBusWorker();
-  loadGameImages();
+  LoadPackagedImages();
   for (Climate c = 0; c < ClimateCount; ++c) {
     for (ID id = 0; id < 70; ++id) {
       EXPECT_EQ(ParseTileRenderable(c, id), nullptr) << c << " " << id;

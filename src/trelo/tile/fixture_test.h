@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "testing/world.h"
-#include "trelo/packaged/packaged.h"
+#include "trelo/packaged/test_support.h"
 #include "trelo/tile/catalogue.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
@@ -19,23 +19,13 @@
 
 namespace trelo::tile {
 
-// Plugs the archive into the file hooks, as the game's start-up does, and
-// batch-loads its images; once per process.
-inline void loadGameImages() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    vorn::fileutil::BindataFn = packaged::Asset;
-    vorn::fileutil::BindataDir = packaged::AssetDir;
-    auto loaded = vorn::render::BatchLoad(vorn::render::ImageDir());
-    ASSERT_TRUE(loaded.has_value()) << loaded.error().Text();
-  });
-}
+using testing_support::LoadPackagedImages;
 
 class TileTest : public testing_support::WorldFixture {
  protected:
   static void SetUpTestSuite() {
     WorldFixture::SetUpTestSuite();
-    loadGameImages();
+    LoadPackagedImages();
     InitTiles();
   }
   void SetUp() override {

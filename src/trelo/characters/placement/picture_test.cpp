@@ -11,6 +11,7 @@
 
 #include "trelo/characters/fixture_test.h"
 #include "trelo/characters/placement/placement.h"
+#include "trelo/packaged/test_support.h"
 #include "trelo/structure/path/nodes.h"
 #include "trelo/structure/pipeline/pipeline.h"
 #include "trelo/structure/structure.h"
@@ -34,7 +35,7 @@ class PlacementPicture : public CharacterTest {
  protected:
   static void SetUpTestSuite() {
     CharacterTest::SetUpTestSuite();
-    tile::loadGameImages();
+    testing_support::LoadPackagedImages();
     tile::InitTiles();
     tools::firearms::InitFirearms();
     vorn::dlog::SetDebugLevel(vorn::dlog::NONE);

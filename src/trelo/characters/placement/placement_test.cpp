@@ -20,6 +20,7 @@
 #include "trelo/characters/robots/trashcan.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/reactions.h"
+#include "trelo/packaged/test_support.h"
 #include "trelo/structure/generation.h"
 #include "trelo/structure/path/nodes.h"
 #include "trelo/structure/pipeline/pipeline.h"
@@ -64,7 +65,7 @@ class PlacementTest : public CharacterTest {
  protected:
   static void SetUpTestSuite() {
     CharacterTest::SetUpTestSuite();
-    tile::loadGameImages();
+    testing_support::LoadPackagedImages();
     tile::InitTiles();
     tools::firearms::InitFirearms();
     // Placement logs every guard's first patrol point at error level.

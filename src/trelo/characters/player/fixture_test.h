@@ -16,7 +16,7 @@
 
 #include "trelo/characters/fixture_test.h"
 #include "trelo/characters/player/player.h"
-#include "trelo/packaged/packaged.h"
+#include "trelo/packaged/test_support.h"
 #include "trelo/tools/firearms/fixture_test.h"
 #include "vorn/event/bus.h"
 #include "vorn/fileutil/fileutil.h"
@@ -28,16 +28,7 @@ namespace trelo::characters::player {
 using tools::firearms::testing::Recorder;
 using tools::firearms::testing::TestChannel;
 
-// Plugs the archive into the file hooks and batch-loads its images, once.
-inline void loadGameImages() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    vorn::fileutil::BindataFn = packaged::Asset;
-    vorn::fileutil::BindataDir = packaged::AssetDir;
-    auto loaded = vorn::render::BatchLoad(vorn::render::ImageDir());
-    ASSERT_TRUE(loaded.has_value()) << loaded.error().Text();
-  });
-}
+using testing_support::LoadPackagedImages;
 
 // The request numbers a test channel took.
 inline std::vector<std::int64_t> requests(const TestChannel& ch) {
@@ -53,7 +44,7 @@ class PlayerTest : public CharacterTest {
  protected:
   static void SetUpTestSuite() {
     CharacterTest::SetUpTestSuite();
-    loadGameImages();
+    LoadPackagedImages();
   }
   void SetUp() override {
     CharacterTest::SetUp();

@@ -7,7 +7,7 @@
 
 #include "testing/bus.h"
 #include "trelo/class/labels.h"
-#include "trelo/packaged/ui_fixture.h"
+#include "trelo/packaged/test_support.h"
 #include "trelo/tools/tool.h"
 #include "vorn/fileutil/fileutil.h"
 #include "vorn/mouse/mouse.h"

@@ -12,7 +12,7 @@
 #include "testing/bus.h"
 #include "testing/events.h"
 #include "testing/poll.h"
-#include "trelo/packaged/ui_fixture.h"
+#include "trelo/packaged/test_support.h"
 #include "trelo/stat/stat.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"

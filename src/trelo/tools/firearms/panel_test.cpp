@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "testing/texts.h"
 #include "trelo/class/labels.h"
 #include "trelo/tools/firearms/fixture_test.h"
 #include "trelo/tools/firearms/kinds.h"
@@ -81,15 +82,6 @@ class PanelTest : public testing::FirearmTest {
     return img;
   }
 
-  static std::vector<std::string> texts(
-      const std::vector<std::shared_ptr<render::Renderable>>& rs) {
-    std::vector<std::string> out;
-    for (const auto& r : rs) {
-      if (auto t = std::dynamic_pointer_cast<render::Text>(r)) out.push_back(t->Current());
-    }
-    return out;
-  }
-
   std::vector<std::shared_ptr<render::Font>> fonts_;
 };
 
@@ -130,8 +122,9 @@ TEST_F(PanelTest, PistolPanel) {
     EXPECT_EQ(rs[5 + i]->GetX(), 20 + ups[i]->X());
     EXPECT_EQ(rs[5 + i]->GetLayer(), 3);
   }
-  EXPECT_EQ(texts(rs), (std::vector<std::string>{"17 Damage", "5 Ammo Use", "4 Spread", "20 Delay",
-                                                 "Pistol"}));
+  EXPECT_EQ(
+      testing_support::TextsOf(rs),
+      (std::vector<std::string>{"17 Damage", "5 Ammo Use", "4 Spread", "20 Delay", "Pistol"}));
   // Upgraded damage and spread in the second font.
   const std::array<std::size_t, 4> second = {0, 2};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -155,7 +148,7 @@ TEST_F(PanelTest, EmptyFirearm) {
   EXPECT_TRUE(small.first.empty());
   EXPECT_EQ(small.second[0]->R->GetDims(), (render::Dims{1, 1})) << "the empty icon";
   const auto [rs, boxes] = f.ActiveRender(20, 30, 1, fonts_);
-  EXPECT_EQ(texts(rs),
+  EXPECT_EQ(testing_support::TextsOf(rs),
             (std::vector<std::string>{"0 Damage", "0 Ammo Use", "0 Spread", "0 Delay", ""}));
   // All five bullet pictures faded.
   for (std::size_t i = 0; i < 5; ++i) {
@@ -180,7 +173,7 @@ TEST_F(PanelTest, TooFewFontsDrawNoTexts) {
                             std::vector<std::shared_ptr<render::Font>>{fonts_[0]}}) {
     const auto a = f.ActiveRender(20, 30, 1, fonts);
     EXPECT_EQ(a.first.size(), 7u);
-    EXPECT_TRUE(texts(a.first).empty());
+    EXPECT_TRUE(testing_support::TextsOf(a.first).empty());
     const auto b = f.BindRender(20, 30, 1, fonts);
     EXPECT_EQ(b.first.size(), 2u);
     EXPECT_EQ(b.second.size(), 7u);
@@ -195,7 +188,7 @@ TEST_F(PanelTest, ClickablePanel) {
   const auto [rs, boxes] = f.BindRender(20, 30, 1, fonts_);
   vorn::event::Settle();
   ASSERT_EQ(boxes.size(), 7u);
-  EXPECT_EQ(texts(rs).size(), 5u);
+  EXPECT_EQ(testing_support::TextsOf(rs).size(), 5u);
   EXPECT_EQ(rs.size(), 2u + 5);
   // Kind boxes at their slots with 16 by 16 mouse spaces.
   const std::pair<double, double> slots[] = {{54, 20}, {54, 37}, {54, 54}, {71, 30}, {71, 47}};
@@ -237,8 +230,9 @@ TEST_F(PanelTest, AmmoStrip) {
   const auto [rs, boxes] = RenderAmmo(fonts_[0], counts, 5, 5);
   EXPECT_TRUE(boxes.empty());
   ASSERT_EQ(rs.size(), 30u);
-  EXPECT_EQ(texts(rs), (std::vector<std::string>{"22", "33", "55", "44", "-1", "88", "99", "77",
-                                                 "110", "11"}));
+  EXPECT_EQ(
+      testing_support::TextsOf(rs),
+      (std::vector<std::string>{"22", "33", "55", "44", "-1", "88", "99", "77", "110", "11"}));
   EXPECT_EQ(rs[0]->GetLayer(), 50001);
   EXPECT_EQ(rs[1]->GetLayer(), 50002);
   EXPECT_EQ(rs[2]->GetX(), 25);
