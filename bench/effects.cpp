@@ -28,10 +28,6 @@ namespace event = vorn::event;
 
 namespace {
 
-void frame() {
-  event::CurrentBus()->TriggerBack("EnterFrame")->Recv();
-}
-
 std::int64_t liveParticles(const std::vector<std::shared_ptr<particle::Source>>& sources) {
   std::int64_t n = 0;
   for (const auto& s : sources) {

@@ -22,3 +22,8 @@ inline void freshScene(std::int64_t seed) {
       {vorn::render::NewHeap(false), vorn::render::NewHeap(false), vorn::render::NewHeap(false)});
   vorn::alg::Seed(seed);
 }
+
+// One logic frame: "EnterFrame" sent and every binding's answer awaited.
+inline void frame() {
+  vorn::event::CurrentBus()->TriggerBack("EnterFrame")->Recv();
+}

@@ -25,10 +25,6 @@ namespace event = vorn::event;
 
 namespace {
 
-void frame() {
-  event::CurrentBus()->TriggerBack("EnterFrame")->Recv();
-}
-
 std::shared_ptr<particle::Source> start(const std::shared_ptr<particle::Generator>& g) {
   auto src = g->Generate(2);
   event::Settle();

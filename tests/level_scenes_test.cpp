@@ -268,25 +268,7 @@ void driveCampaigns(const Child& child) {
 // Runs the game in a child process in a fresh working folder; returns the
 // child's transcript.
 std::string runChild(const std::string& which, const std::string& filter) {
-  std::string dir = (fs::path(::testing::TempDir()) / "trelo_levels_XXXXXX").string();
-  EXPECT_NE(::mkdtemp(dir.data()), nullptr);
-  std::ofstream(fs::path(dir) / "buildinfo.json")
-      << R"({"next-version": "0.2.0", "last-version": "0.1.0", "hash": "test"})";
-  std::ofstream(fs::path(dir) / "vorn.config")
-      << R"({"batchLoad": true, "font": {"file": "luxisr.ttf"}})";
-  const std::string gtestFilter = "--gtest_filter=" + filter;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(90);
-    ::setenv("TRELO_LEVEL_SCENES_CHILD", which.c_str(), 1);
-    const char* argv[] = {"level_scenes_test", gtestFilter.c_str(), nullptr};
-    ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-    ::_exit(91);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  fs::remove_all(dir);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  runProgramAgain("trelo_levels", filter, "TRELO_LEVEL_SCENES_CHILD", which);
   return readTranscript(which);
 }
 

@@ -6,10 +6,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,6 +41,39 @@ inline std::string readTranscript(const std::string& name) {
   s << in.rdbuf();
   std::remove(transcriptPath(name, ::getpid()).c_str());
   return s.str();
+}
+
+// Runs this test program again, restricted to the gtest `filter`, in a fresh
+// folder holding the game's start-up files ("buildinfo.json" and
+// "vorn.config"), with the environment variable `envName` set to `envValue`
+// (the child's cue to run the game). The folder goes afterwards. True when
+// the child exited with 0.
+inline bool runProgramAgain(const std::string& folderTag, const std::string& filter,
+                            const char* envName, const std::string& envValue) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::path(::testing::TempDir()) / (folderTag + "_XXXXXX")).string();
+  if (::mkdtemp(dir.data()) == nullptr) {
+    ADD_FAILURE() << "no temporary folder for " << folderTag;
+    return false;
+  }
+  std::ofstream(fs::path(dir) / "buildinfo.json")
+      << R"({"next-version": "0.2.0", "last-version": "0.1.0", "hash": "test"})";
+  std::ofstream(fs::path(dir) / "vorn.config")
+      << R"({"batchLoad": true, "font": {"file": "luxisr.ttf"}})";
+  const std::string gtestFilter = "--gtest_filter=" + filter;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(90);
+    ::setenv(envName, envValue.c_str(), 1);
+    const char* argv[] = {folderTag.c_str(), gtestFilter.c_str(), nullptr};
+    ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+    ::_exit(91);
+  }
+  int status = 0;
+  const bool waited = ::waitpid(pid, &status, 0) == pid;
+  fs::remove_all(dir);
+  EXPECT_TRUE(waited && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The child's side.

@@ -174,26 +174,9 @@ void drive(const Child& child, const fs::path& goldens) {
 TEST(TreloGame, StartMenuControlsScreenAndBack) {
   if (const char* goldens = std::getenv("TRELO_GAME_GOLDENS")) runGame(goldens);
 
-  std::string dir = (fs::path(::testing::TempDir()) / "trelo_game_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-  std::ofstream(fs::path(dir) / "buildinfo.json")
-      << R"({"next-version": "0.2.0", "last-version": "0.1.0", "hash": "test"})";
-  std::ofstream(fs::path(dir) / "vorn.config")
-      << R"({"batchLoad": true, "font": {"file": "luxisr.ttf"}})";
   const std::string goldens = (fs::current_path() / "testdata").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(90);
-    ::setenv("TRELO_GAME_GOLDENS", goldens.c_str(), 1);
-    const char* argv[] = {"trelo_game_test",
-                          "--gtest_filter=TreloGame.StartMenuControlsScreenAndBack", nullptr};
-    ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-    ::_exit(91);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  fs::remove_all(dir);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  runProgramAgain("trelo_game", "TreloGame.StartMenuControlsScreenAndBack", "TRELO_GAME_GOLDENS",
+                  goldens);
   const std::string t = readTranscript("trelo_game");
   for (const char* want : {
            "OBS spinner alone at 590,400: yes\n",
