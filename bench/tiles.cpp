@@ -7,6 +7,7 @@
 // layers made, positioned and drawn as level generation does it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <vector>
@@ -64,8 +65,10 @@ BENCHMARK(BM_InitTiles)->Unit(benchmark::kMillisecond);
 // A level of 15 by 15 rooms of 10 by 10 cells: floor variants inside,
 // walls on every tenth row and column with tops above the horizontal ones,
 // a door in the middle of every wall run, and per room a water and an oil
-// tile and a rotator; a fire spout in every ninth room. Every other cell
-// of the object, wall-top and wall-hung layers holds an empty tile.
+// tile and a rotator; a fire spout in every ninth room. As in a generated
+// level, every ground cell holds a tile, while a cell of the object, wall-top
+// or wall-hung layer with nothing on it holds none and is passed over when
+// the tiles are positioned and drawn.
 constexpr int kSide = 150, kLayers = 4;
 
 tile::TilePtr prototype(tile::ID id) {
@@ -106,7 +109,8 @@ std::vector<tile::TilePtr> buildLevel(tile::Climate c) {
           t = std::make_shared<tile::Basic>();
           id = 33;
         } else {
-          t = std::make_shared<tile::Basic>();
+          level.push_back(nullptr);
+          continue;
         }
         t->AssignRenderable(c, id).ShiftPos(16 * x, 16 * y).SetLayer(16 * y + 16 * layer + 16);
         if (layer == 0) {
@@ -121,26 +125,47 @@ std::vector<tile::TilePtr> buildLevel(tile::Climate c) {
   return level;
 }
 
+// Page faults the process has taken so far.
+long minorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 // Argument 0: the heap keeps the memory of the level freed before (as in a
 // running game, whose heap holds other long-lived objects). Argument 1: the
 // freed memory is handed back to the kernel before each build, so the build
-// also pays for first touching its pages.
+// also pays for first touching its pages, as in a process whose allocator
+// gave the last level's memory back. The counters tell the heap the level
+// takes and the page faults its build takes: where a fault is dear (a
+// virtual machine that pages through its host), they are most of the cold
+// figure.
 void BM_Level150x150(benchmark::State& st) {
   loadCatalogue();
   // A build followed by a teardown that frees every tile would otherwise
   // let the allocator return the level's memory after each iteration.
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  long faults = 0;
+  double heap = 0;
   for (auto _ : st) {
     st.PauseTiming();
     freshScene(1);
     if (st.range(0) == 1) malloc_trim(0);
+    const long before = minorFaults();
+    const std::size_t heapBefore = mallinfo2().uordblks;
     st.ResumeTiming();
     auto level = buildLevel(tile::BaseClimate);
     st.PauseTiming();
+    faults += minorFaults() - before;
+    heap += static_cast<double>(mallinfo2().uordblks - heapBefore);
     level.clear();
     st.ResumeTiming();
   }
+  st.counters["faults/build"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  st.counters["heapMB/build"] =
+      benchmark::Counter(heap / (1 << 20), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Level150x150)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

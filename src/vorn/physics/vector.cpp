@@ -21,13 +21,28 @@ void update(const Cell& c, F f) {
   }
 }
 
+// The two cells of a new vector, made in one allocation: either cell keeps
+// the pair alive. Positions are made by the ten thousand (every tile and
+// particle has one), so one allocation instead of two counts.
+struct cellPair {
+  std::atomic<double> x, y;
+  cellPair(double x0, double y0) : x(x0), y(y0) {}
+};
+
+std::pair<Cell, Cell> newCells(double x, double y) {
+  auto p = std::make_shared<cellPair>(x, y);
+  Cell cx(p, &p->x);
+  Cell cy(std::move(p), &p->y);
+  return {std::move(cx), std::move(cy)};
+}
+
 }  // namespace
 
 Cell NewCell(double v) {
   return std::make_shared<std::atomic<double>>(v);
 }
 
-Vector::Vector() : x(NewCell(0)), y(NewCell(0)) {}
+Vector::Vector() : Vector(NewVector(0, 0)) {}
 
 Vector::Vector(Cell cx, Cell cy, double ox, double oy)
     : x(cx ? std::move(cx) : NewCell(0)), y(cy ? std::move(cy) : NewCell(0)), offX(ox), offY(oy) {}
@@ -37,7 +52,8 @@ Vector Vector::Unowned() const {
 }
 
 Vector NewVector(double x, double y) {
-  return Vector(NewCell(x), NewCell(y));
+  auto [cx, cy] = newCells(x, y);
+  return Vector(std::move(cx), std::move(cy));
 }
 
 Vector Vector::Attach(const Attachable& a, double ox, double oy) const {

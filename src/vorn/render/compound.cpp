@@ -178,6 +178,7 @@ Modifiable& Composite::Modify(const std::vector<Modification>& ms) {
 std::shared_ptr<Modifiable> Composite::Copy() const {
   Members rs;
   const auto members = rs_.load();
+  rs.reserve(members->size());
   for (const auto& m : *members) rs.push_back(m->Copy());
   return std::make_shared<Composite>(Vec(), GetLayer(), std::move(rs));
 }
