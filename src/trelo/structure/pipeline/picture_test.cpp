@@ -1,7 +1,9 @@
 // test-label: display
 // Draws six generated levels (cellar, standard and large; base and forest)
 // through the draw stack and writes them as PNGs beside the test program, in
-// the build folder, for a person to look at.
+// the build folder, for a person to look at. Plain one-cell boxes are pictures
+// too: a firearm pickup is a near-black box, oil a black one, sinks
+// and rotators red and green ones.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -246,37 +246,21 @@ void stageTwo(State& s) {
     }
   }
 
-  std::vector<doodad::Type> encodersNeeded;
-  for (const auto& [type, value] : s.encodersNeededMap) {
-    if (value == 1) {
-      encodersNeeded.push_back(type);
-      encodersNeeded.push_back(type);
-    } else if (value == 2) {
-      s.exitEncoderCount =
-          std::max<std::int64_t>(static_cast<std::int64_t>(s.roomList.size()) / 4, 2);
-      vorn::dlog::Error(s.exitEncoderCount, "Encoder lists populated");
-      encodersNeeded.insert(encodersNeeded.end(), at(s.exitEncoderCount), type);
-    }
+  // Encoder spots and health pickups first (the map's order), then the
+  // encoders left without a spot over the whole level.
+  std::vector<Point> encoderSpots;
+  if (auto it = pointsOfInterest.find(doodad::EncoderLocation); it != pointsOfInterest.end()) {
+    encoderSpots = it->second;
   }
-
-  std::vector<doodad::Rect> roomOverlays;
-  std::vector<bool> levelWide;
+  EncoderOverlays encoders =
+      PlanEncoders(s.encodersNeededMap, static_cast<std::int64_t>(s.roomList.size()), encoderSpots,
+                   s.width, s.height);
+  s.exitEncoderCount = encoders.ExitEncoderCount;
+  std::vector<doodad::Rect> roomOverlays = std::move(encoders.InSpots);
+  std::vector<bool> levelWide(roomOverlays.size(), false);
   std::vector<Point> neededGoodyPoints, wantedGoodyPoints;
   for (const auto& [location, points] : pointsOfInterest) {
     switch (location) {
-      case doodad::EncoderLocation:
-        for (const Point& p : points) {
-          doodad::Type t;
-          if (!encodersNeeded.empty()) {
-            t = encodersNeeded.back();
-            encodersNeeded.pop_back();
-          } else {
-            t = 8 + Below(4);
-          }
-          roomOverlays.push_back({{p, {p.X + 1, p.Y + 1}}, 1, t, true});
-          levelWide.push_back(false);
-        }
-        break;
       case doodad::HealthPickupLocation:
         for (const Point& p : points) {
           roomOverlays.push_back(
@@ -294,8 +278,8 @@ void stageTwo(State& s) {
         break;
     }
   }
-  for (const doodad::Type t : encodersNeeded) {
-    roomOverlays.push_back({{{0, 0}, {s.width, s.height}}, 1, t, true});
+  for (doodad::Rect& r : encoders.LevelWide) {
+    roomOverlays.push_back(std::move(r));
     levelWide.push_back(true);
   }
 
@@ -343,43 +327,6 @@ void stageTwo(State& s) {
     vorn::dlog::Error("Roomover", roomOverlays[i].DoodadType);
     level::PlaceDoodads(s.lv, roomOverlays[i], 0, 0, s.width, s.height, s.climate, s.pathWeights,
                         i == 0 ? 100 : 0, levelWide[i] ? outsideExit : s.walls);
-  }
-}
-
-// Takes solid doodads off the straight routes between consecutive first
-// patrol nodes.
-void clearRoutes(State& s) {
-  vorn::dlog::Info("Patrol Rooms In level");
-  const std::vector<Point> first = path::AllFirstNodes(Generator());
-  for (std::size_t i = 0; i + 1 < first.size(); ++i) {
-    for (const Point& p : path::AStar(first[i], first[i + 1], s.pathWeights)) {
-      if (!s.lv.InBounds(p.X, p.Y)) continue;
-      const auto& cell = s.lv[ObjectLayer][at(p.X)][at(p.Y)];
-      if (cell == nullptr || cell->Id() > tile::FakePartTileIDOffset) continue;
-      const auto type = doodad::TypeOf(s.climate, cell->Id());
-      if (!type) continue;
-      const doodad::Desc d = doodad::DescriptionOf(s.climate, *type);
-      if (d.Id == 0 || !d.Solid || d.Destructible) continue;
-      const auto clear = [&](std::int64_t x, std::int64_t y) {
-        if (!s.lv.InBounds(x, y)) return;
-        s.lv[ObjectLayer][at(x)][at(y)] = nullptr;
-        s.pathWeights[at(x)][at(y)] = 0;
-      };
-      if (d.W > 1 || d.H > 1) {
-        const auto mask = doodad::Collision.find(d.Id);
-        if (mask == doodad::Collision.end()) continue;
-        for (std::size_t r = 0; r < mask->second.size(); ++r) {
-          for (std::size_t c = 0; c < mask->second[r].size(); ++c) {
-            if (mask->second[r][c]) {
-              clear(p.X + static_cast<std::int64_t>(c),
-                    p.Y - d.H + 1 + static_cast<std::int64_t>(r));
-            }
-          }
-        }
-      } else {
-        clear(p.X, p.Y);
-      }
-    }
   }
 }
 
@@ -444,7 +391,8 @@ void stageThree(State& s) {
     }
   }
 
-  clearRoutes(s);
+  vorn::dlog::Info("Patrol Rooms In level");
+  ClearRoutes(s.lv, s.climate, s.pathWeights, path::AllFirstNodes(Generator()));
 
   vorn::dlog::Info("Doodads Created");
   const auto& spawners = doodad::Functions();
@@ -479,6 +427,71 @@ void stageThree(State& s) {
 }
 
 }  // namespace
+
+EncoderOverlays PlanEncoders(const std::map<doodad::Type, std::int64_t>& encodersNeededMap,
+                             std::int64_t rooms, const std::vector<Point>& spots,
+                             std::int64_t width, std::int64_t height) {
+  EncoderOverlays out;
+  std::vector<doodad::Type> encodersNeeded;
+  for (const auto& [type, value] : encodersNeededMap) {
+    if (value == 1) {
+      encodersNeeded.push_back(type);
+      encodersNeeded.push_back(type);
+    } else if (value == 2) {
+      out.ExitEncoderCount = std::max<std::int64_t>(rooms / 4, 2);
+      vorn::dlog::Error(out.ExitEncoderCount, "Encoder lists populated");
+      encodersNeeded.insert(encodersNeeded.end(), at(out.ExitEncoderCount), type);
+    }
+  }
+  for (const Point& p : spots) {
+    doodad::Type t;
+    if (!encodersNeeded.empty()) {
+      t = encodersNeeded.back();
+      encodersNeeded.pop_back();
+    } else {
+      t = 8 + Below(4);
+    }
+    out.InSpots.push_back({{p, {p.X + 1, p.Y + 1}}, 1, t, true});
+  }
+  for (const doodad::Type t : encodersNeeded) {
+    out.LevelWide.push_back({{{0, 0}, {width, height}}, 1, t, true});
+  }
+  return out;
+}
+
+void ClearRoutes(TileLevel& lv, Climate climate, IntGrid& pathWeights,
+                 const std::vector<Point>& firstNodes) {
+  const auto clear = [&](std::int64_t x, std::int64_t y) {
+    if (!lv.InBounds(x, y)) return;
+    lv[ObjectLayer][at(x)][at(y)] = nullptr;
+    pathWeights[at(x)][at(y)] = 0;
+  };
+  for (std::size_t i = 0; i + 1 < firstNodes.size(); ++i) {
+    for (const Point& p : path::AStar(firstNodes[i], firstNodes[i + 1], pathWeights)) {
+      if (!lv.InBounds(p.X, p.Y)) continue;
+      const auto& cell = lv[ObjectLayer][at(p.X)][at(p.Y)];
+      if (cell == nullptr || cell->Id() > tile::FakePartTileIDOffset) continue;
+      const auto type = doodad::TypeOf(climate, cell->Id());
+      if (!type) continue;
+      const doodad::Desc d = doodad::DescriptionOf(climate, *type);
+      if (d.Id == 0 || !d.Solid || d.Destructible) continue;
+      if (d.W > 1 || d.H > 1) {
+        const auto mask = doodad::Collision.find(d.Id);
+        if (mask == doodad::Collision.end()) continue;
+        for (std::size_t r = 0; r < mask->second.size(); ++r) {
+          for (std::size_t c = 0; c < mask->second[r].size(); ++c) {
+            if (mask->second[r][c]) {
+              clear(p.X + static_cast<std::int64_t>(c),
+                    p.Y - d.H + 1 + static_cast<std::int64_t>(r));
+            }
+          }
+        }
+      } else {
+        clear(p.X, p.Y);
+      }
+    }
+  }
+}
 
 std::vector<room::Block> orderedBlocks(Climate climate, std::int64_t sizeR, RoomMix& desiredRooms) {
   vorn::dlog::Info("Generating a level\n\n");

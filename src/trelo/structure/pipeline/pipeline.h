@@ -50,6 +50,7 @@
 #include "trelo/structure/level/tiles.h"
 #include "trelo/structure/room/block.h"
 #include "trelo/structure/room/room.h"
+#include "vorn/alg/intgeom/intgeom.h"
 #include "vorn/render/sprite.h"
 
 namespace trelo::structure::pipeline {
@@ -101,6 +102,30 @@ Generated Generate(Climate climate, std::int64_t difficulty, doodad::Type player
 // The blocks of the mix in their final order (start first, end last), as
 // Generate makes them before separation. Exposed for tests.
 std::vector<room::Block> orderedBlocks(Climate climate, std::int64_t sizeR, RoomMix& desiredRooms);
+
+// The encoders of the second stage. encodersNeededMap gives, per encoder
+// type, 1 for a locked room (two encoders) or 2 for the exit (rooms / 4 of
+// them, at least 2). Each encoder spot (level tiles), in order, takes the type
+// from the end of that list, or a random colour (8 to 11) once it is empty;
+// the types left over get a rectangle over the whole width by height level.
+// Every rectangle holds one encoder hung on a wall.
+struct EncoderOverlays {
+  std::vector<doodad::Rect> InSpots;    // one per spot, in the spots' order
+  std::vector<doodad::Rect> LevelWide;  // the encoders without a spot
+  std::int64_t ExitEncoderCount = 0;    // 0 without an exit entry
+};
+EncoderOverlays PlanEncoders(const std::map<doodad::Type, std::int64_t>& encodersNeededMap,
+                             std::int64_t rooms,
+                             const std::vector<vorn::alg::intgeom::Point>& spots,
+                             std::int64_t width, std::int64_t height);
+
+// Takes the solid, indestructible doodads off the routes between consecutive
+// first patrol nodes (each route the A* path over pathWeights): a one-cell
+// doodad on a route point goes; a larger one whose own cell (its bottom-left)
+// lies on the route loses the cells of its solidity mask. Fake parts on a
+// route are left alone. Cleared cells get path weight 0.
+void ClearRoutes(TileLevel& lv, Climate climate, IntGrid& pathWeights,
+                 const std::vector<vorn::alg::intgeom::Point>& firstNodes);
 
 // The exit of an exit room placed in the level: its zone (label 1, as wide
 // as the room, (rows / 2) * 16 / 3 pixels high) filed in the world tree and

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "trelo/structure/pipeline/fixture_test.h"
@@ -222,6 +224,147 @@ TEST_F(PipelineTest, EndDoors) {
   ASSERT_EQ(zones.size(), 2u);
   for (const auto& z : zones) {
     EXPECT_NEAR(z->Location()->q.y - z->Location()->p.y, 26.67, 0.01);
+  }
+}
+
+// Which encoders a level gets and where: a locked room's colour twice, the
+// exit's colour rooms / 4 times (at least twice), the spots served from the
+// list's end, random colours once it is empty, whole-level rectangles for the
+// rest.
+TEST_F(PipelineTest, EncodersForLocksAndExit) {
+  using Point = vorn::alg::intgeom::Point;
+  struct Case {
+    std::string name;
+    std::map<doodad::Type, std::int64_t> needed;
+    std::int64_t rooms;
+    std::vector<Point> spots;
+    std::vector<doodad::Type> inSpots;  // empty: random colours
+    std::vector<doodad::Type> levelWide;
+    std::int64_t exitCount;
+  };
+  const std::vector<Case> cases = {
+      {"locked green room, yellow exit, three spots",
+       {{8, 1}, {10, 2}},
+       6,
+       {{2, 3}, {5, 3}, {9, 4}},
+       {10, 10, 8},
+       {8},
+       2},
+      {"exit of 10 rooms", {{9, 2}}, 10, {}, {}, {9, 9}, 2},
+      {"exit of 13 rooms", {{9, 2}}, 13, {}, {}, {9, 9, 9}, 3},
+      {"exit of 13 rooms, one spot", {{9, 2}}, 13, {{4, 4}}, {9}, {9, 9}, 3},
+      {"entry 0 asks for nothing", {{8, 0}, {11, 1}}, 5, {}, {}, {11, 11}, 0},
+      {"two spots, nothing needed", {}, 5, {{1, 1}, {7, 2}}, {}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeedGeneration(12);
+    ::testing::internal::CaptureStdout();
+    const EncoderOverlays e = PlanEncoders(c.needed, c.rooms, c.spots, 30, 20);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e.ExitEncoderCount, c.exitCount);
+    EXPECT_EQ(occurrences(out, std::to_string(c.exitCount) + " Encoder lists populated"),
+              c.exitCount > 0 ? 1 : 0)
+        << out;
+    ASSERT_EQ(e.InSpots.size(), c.spots.size());
+    for (std::size_t i = 0; i < c.spots.size(); ++i) {
+      const Point p = c.spots[i];
+      EXPECT_EQ(e.InSpots[i].Rect, (vorn::alg::intgeom::Rect{p, {p.X + 1, p.Y + 1}})) << i;
+      EXPECT_EQ(e.InSpots[i].Count, 1);
+      EXPECT_TRUE(e.InSpots[i].UpperWall);
+      if (!c.inSpots.empty()) {
+        EXPECT_EQ(e.InSpots[i].DoodadType, c.inSpots[i]) << i;
+      } else {
+        EXPECT_GE(e.InSpots[i].DoodadType, 8) << i;
+        EXPECT_LE(e.InSpots[i].DoodadType, 11) << i;
+      }
+    }
+    ASSERT_EQ(e.LevelWide.size(), c.levelWide.size());
+    for (std::size_t i = 0; i < c.levelWide.size(); ++i) {
+      EXPECT_EQ(e.LevelWide[i], (doodad::Rect{{{0, 0}, {30, 20}}, 1, c.levelWide[i], true})) << i;
+    }
+  }
+  // Random colours come from level generation's stream: the same seed gives
+  // the same colours whatever the process-wide generator does.
+  const auto colours = [](std::int64_t seed) {
+    SeedGeneration(seed);
+    vorn::alg::Seed(seed * 7 + 1);
+    std::vector<doodad::Type> out;
+    for (const auto& r : PlanEncoders({}, 5, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9, 9).InSpots) {
+      out.push_back(r.DoodadType);
+    }
+    return out;
+  };
+  EXPECT_EQ(colours(3), colours(3));
+}
+
+// Solid doodads on the routes between consecutive first patrol nodes go:
+// a crate whole, a distiller (two by four, its bottom row solid) by the two
+// cells of its bottom row when its own cell lies on the route. What stands
+// beside the route, what does not block and fake parts reached on their own
+// stay.
+TEST_F(PipelineTest, RoutesClearedOfCratesAndDistillers) {
+  using Point = vorn::alg::intgeom::Point;
+  const auto object = [](tile::ID id) {
+    auto t = std::make_shared<tile::Basic>();
+    t->AssignRenderable(BaseClimate, id);
+    return t;
+  };
+  const tile::ID fake = tile::DistillerTileID + tile::FakePartTileIDOffset;
+  // A 12 by 9 level whose only cheap cells are the corridor the test opens.
+  const auto level = [] {
+    return level::NewLevel<tile::Tile>(12, 9, [] { return std::make_shared<tile::Basic>(); });
+  };
+  const auto blocked = [] { return IntGrid(12, std::vector<std::int64_t>(9, 100000)); };
+  ASSERT_EQ(doodad::DescriptionOf(BaseClimate, doodad::DistillerDoodadType),
+            (doodad::Desc{tile::DistillerTileID, false, true, false, 2, 4}));
+
+  {
+    SCOPED_TRACE("along row 5");
+    TileLevel lv = level();
+    IntGrid w = blocked();
+    for (std::size_t x = 0; x < 12; ++x) w[x][5] = 0;
+    lv[1][3][5] = object(tile::CrateTileID);      // on the route
+    lv[1][3][3] = object(tile::CrateTileID);      // beside it
+    lv[1][6][5] = object(tile::DistillerTileID);  // its own cell on the route
+    lv[1][7][5] = object(fake);                   // its bottom-right cell
+    lv[1][6][4] = object(tile::FlagTileID);       // above the distiller's mask
+    lv[1][9][5] = object(tile::FlagTileID);       // does not block
+    for (const auto& [x, y] : {std::pair{3, 5}, {6, 5}, {7, 5}}) w[at(x)][at(y)] = 50;
+    w[9][5] = 30;
+    ClearRoutes(lv, BaseClimate, w, {Point{1, 5}, Point{10, 5}});
+    for (const auto& [x, y] : {std::pair{3, 5}, {6, 5}, {7, 5}}) {
+      EXPECT_EQ(lv[1][at(x)][at(y)], nullptr) << x << "," << y;
+      EXPECT_EQ(w[at(x)][at(y)], 0) << x << "," << y;
+    }
+    ASSERT_NE(lv[1][3][3], nullptr);
+    EXPECT_EQ(lv[1][3][3]->Id(), tile::CrateTileID);
+    ASSERT_NE(lv[1][6][4], nullptr);
+    EXPECT_EQ(lv[1][6][4]->Id(), tile::FlagTileID);
+    ASSERT_NE(lv[1][9][5], nullptr);
+    EXPECT_EQ(w[9][5], 30);
+  }
+  {
+    SCOPED_TRACE("down column 7, through the fake part only");
+    TileLevel lv = level();
+    IntGrid w = blocked();
+    for (std::size_t y = 0; y < 9; ++y) w[7][y] = 0;
+    lv[1][6][5] = object(tile::DistillerTileID);
+    lv[1][7][5] = object(fake);
+    lv[1][7][2] = object(tile::Crate2TileID);
+    ClearRoutes(lv, BaseClimate, w, {Point{7, 0}, Point{7, 8}});
+    ASSERT_NE(lv[1][6][5], nullptr);
+    ASSERT_NE(lv[1][7][5], nullptr);
+    EXPECT_EQ(lv[1][7][5]->Id(), fake);
+    EXPECT_EQ(lv[1][7][2], nullptr);
+  }
+  {
+    SCOPED_TRACE("one node: no route");
+    TileLevel lv = level();
+    IntGrid w = blocked();
+    lv[1][3][5] = object(tile::CrateTileID);
+    ClearRoutes(lv, BaseClimate, w, {Point{3, 5}});
+    EXPECT_NE(lv[1][3][5], nullptr);
   }
 }
 
