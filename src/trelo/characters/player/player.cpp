@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "dorva/intrange/intrange.h"
+#include "task/signal.h"
+#include "task/spawn.h"
 #include "trelo/class/labels.h"
 #include "trelo/stat/stat.h"
 #include "trelo/tools/firearms/kinds.h"
@@ -74,10 +77,17 @@ constexpr sightMode sightModes[] = {
 // each player gets sprites that share their pixels.
 const std::vector<std::shared_ptr<render::Sprite>>& sightBoxes() {
   static const auto* boxes = [] {
-    auto* v = new std::vector<std::shared_ptr<render::Sprite>>;
-    for (const auto& m : sightModes) {
-      v->push_back(SightBox(SightWidth, SightHeight, m.start, m.end, m.range));
+    // Each box is a large picture of its own: built side by side on tasks.
+    auto* v = new std::vector<std::shared_ptr<render::Sprite>>(std::size(sightModes));
+    task::WaitGroup wg;
+    wg.Add(static_cast<int>(v->size()));
+    for (std::size_t i = 0; i < v->size(); ++i) {
+      task::Spawn([&wg, &box = (*v)[i], &m = sightModes[i]] {
+        box = SightBox(SightWidth, SightHeight, m.start, m.end, m.range);
+        wg.Done();
+      });
     }
+    wg.Wait();
     return v;
   }();
   return *boxes;
