@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -173,6 +174,14 @@ std::shared_ptr<render::Sprite> SightBox(std::int64_t w, std::int64_t h, render:
   // Row by row with the progress of GetSightProgressFunc, stored in one
   // sweep: the same pixels as NewGradientBox with that function.
   for (std::int64_t y = 0; y < h; ++y) {
+    // Rows y and 2 (h / 2) - y lie equally far from the middle row: the
+    // lower one is a copy of the upper one.
+    const std::int64_t twin = 2 * (h / 2) - y;
+    if (w > 0 && y > h / 2 && twin >= 0) {
+      std::memcpy(img->Pix() + img->PixOffset(0, y), img->Pix() + img->PixOffset(0, twin),
+                  static_cast<std::size_t>(w) * 4);
+      continue;
+    }
     const double dy = static_cast<double>(std::llabs(y - h / 2)) / r;
     for (std::int64_t x = 0; x < w; ++x) {
       const double dx = static_cast<double>(std::llabs(x - w / 2)) / r;
