@@ -290,7 +290,7 @@ std::int64_t enterAI(vorn::event::CID id, const std::any&) {
       ai.framesStopped = ai.framesStopped < 0 ? 0 : -ai.framesStopped;
     }
     // The foot's handlers take the record lock themselves: wait without it.
-    if (ai.FootSpace) (void)ai.FootSpace->CallOnHits()->Recv();
+    if (ai.FootSpace) (void)ai.FootSpace->RunOnHits();
   }
 
   std::lock_guard g(*lock);

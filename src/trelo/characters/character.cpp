@@ -218,10 +218,17 @@ void Character::SetPos(double x, double y) {
 void Character::UpdateSpaces() {
   std::lock_guard g(recordLock());
   const double x = X(), y = Y();
-  (void)vorn::collision::UpdateSpace(x, y - 16, W, H, Space);
-  if (FootSpace) {
-    (void)vorn::collision::UpdateSpace(x + 1, y + 2, W - 2, H - 18, FootSpace->GetSpace());
+  if (!FootSpace || !Space) {
+    (void)vorn::collision::UpdateSpace(x, y - 16, W, H, Space);
+    if (FootSpace) {
+      (void)vorn::collision::UpdateSpace(x + 1, y + 2, W - 2, H - 18, FootSpace->GetSpace());
+    }
+    return;
   }
+  // Body and foot in one change of the tree.
+  const vorn::collision::Tree::Placement both[] = {
+      {x, y - 16, W, H, Space}, {x + 1, y + 2, W - 2, H - 18, FootSpace->GetSpace()}};
+  (void)vorn::collision::UpdateSpaces(both);
 }
 
 vorn::collision::SpacePtr Character::FootCheck() const {

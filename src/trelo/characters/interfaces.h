@@ -28,8 +28,8 @@
 //  - A task holds it only for reads, writes and computation on the record:
 //    never while it waits for another task. Release it before a channel send
 //    (sound channels, view hand-off), before waiting for a trigger's end
-//    (TriggerBack), before waiting for the hits of CallOnHits (whose
-//    handlers take the lock themselves), and before calling another
+//    (TriggerBack), before running or waiting for the foot's hits
+//    (RunOnHits, CallOnHits: their handlers take the lock themselves), and before calling another
 //    character. Starting a trigger (CID::Trigger, which returns at once) and
 //    starting a delayed call are not waits and may happen under it.
 //  - Within one handler the effects keep their order; a handler that

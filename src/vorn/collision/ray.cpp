@@ -135,34 +135,45 @@ Point Tree::RayCastSingleIgnore(double x, double y, double degrees, double lengt
 std::vector<Point> Tree::ConeCastSingleLabels(double x, double y, double angle, double width,
                                               double rays, double length,
                                               std::span<const Label> labels) const {
+  const Cone cone{x, y, angle, width, rays, length};
+  return ConeCastsSingleLabels(std::span(&cone, 1), labels);
+}
+
+std::vector<Point> Tree::ConeCastsSingleLabels(std::span<const Cone> cones,
+                                               std::span<const Label> labels) const {
   std::vector<Point> out;
   // A negative count steps backwards and NaN never compares: refused. Zero
   // rays make an infinite step, so a positive width casts one ray at the
-  // start angle.
-  if (std::isnan(rays) || rays < 0) {
-    dlog::Error("Cone cast with improper ray count", rays);
-    return out;
-  }
-  if (!std::isfinite(length)) {
-    dlog::Error("Cone cast with improper length", length);
-    return out;
+  // start angle. A refused cone casts nothing; the others cast as usual.
+  const auto proper = [](const Cone& c) {
+    return !std::isnan(c.Rays) && c.Rays >= 0 && std::isfinite(c.Length);
+  };
+  for (const auto& c : cones) {
+    if (std::isnan(c.Rays) || c.Rays < 0) {
+      dlog::Error("Cone cast with improper ray count", c.Rays);
+    } else if (!std::isfinite(c.Length)) {
+      dlog::Error("Cone cast with improper length", c.Length);
+    }
   }
   // Rays without labels meet nothing: the fan is not walked at all.
   if (labels.empty()) return out;
-  const double step = width / rays;
-  const double end = angle + width;
-  // The whole fan under one shared lock: one lock per ray let every moving
+  // Every fan under one shared lock: one lock per ray let every moving
   // space's update (which takes the lock exclusively, and is preferred) put
   // the casting task to sleep between rays. The rays all see one tree.
   std::vector<labelHit> hits;
   read([&](const kestrum::Rtree<SpacePtr>& rt) {
-    for (double a = angle; a < end;) {
-      auto h = singleLabels(rt, x, y, a, length, labels);
-      if (h.s) hits.push_back(std::move(h));
-      const double next = a + step;
-      // Far from zero a small step can vanish in rounding; the fan ends there.
-      if (!(next > a)) break;
-      a = next;
+    for (const auto& c : cones) {
+      if (!proper(c)) continue;
+      const double step = c.Width / c.Rays;
+      const double end = c.Angle + c.Width;
+      for (double a = c.Angle; a < end;) {
+        auto h = singleLabels(rt, c.X, c.Y, a, c.Length, labels);
+        if (h.s) hits.push_back(std::move(h));
+        const double next = a + step;
+        // Far from zero a small step can vanish in rounding; the fan ends there.
+        if (!(next > a)) break;
+        a = next;
+      }
     }
   });
   out.reserve(hits.size());
@@ -184,6 +195,10 @@ Point RayCastSingleIgnore(double x, double y, double degrees, double length,
 std::vector<Point> ConeCastSingleLabels(double x, double y, double angle, double width, double rays,
                                         double length, std::span<const Label> labels) {
   return DefTree()->ConeCastSingleLabels(x, y, angle, width, rays, length, labels);
+}
+std::vector<Point> ConeCastsSingleLabels(std::span<const Cone> cones,
+                                         std::span<const Label> labels) {
+  return DefTree()->ConeCastsSingleLabels(cones, labels);
 }
 
 }  // namespace vorn::collision

@@ -41,4 +41,13 @@ Point RayCastSingleIgnore(double x, double y, double degrees, double length,
 std::vector<Point> ConeCastSingleLabels(double x, double y, double angle, double width, double rays,
                                         double length, std::span<const Label> labels);
 
+// One cone of ConeCastsSingleLabels.
+struct Cone {
+  double X, Y, Angle, Width, Rays, Length;
+};
+// ConeCastSingleLabels of each cone in turn, the hits one after another, all
+// cast on one state of the tree (a guard's two cones see the same world).
+std::vector<Point> ConeCastsSingleLabels(std::span<const Cone> cones,
+                                         std::span<const Label> labels);
+
 }  // namespace vorn::collision

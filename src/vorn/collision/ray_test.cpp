@@ -134,6 +134,21 @@ TEST(RayTest, ConeCasts) {
   }
   // A step that vanishes next to a huge start angle ends the fan.
   EXPECT_LE(t->ConeCastSingleLabels(0.5, 0.5, 1e20, 1e5, 1e5, 5, five).size(), 1u);
+
+  // Several cones: each cone's hits in turn; a refused cone casts nothing.
+  const Cone cones[] = {{0.5, 0.5, 0, 270, 3, 50},
+                        {0.5, 0.5, 90, 90, -1, 50},
+                        {0.5, 0.5, 180, 90, 1, 50},
+                        {0.5, 0.5, 0, 90, 2, std::numeric_limits<double>::infinity()}};
+  auto both = t->ConeCastsSingleLabels(cones, five);
+  ASSERT_EQ(both.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(both[i].Zone, fan[i].Zone) << i;
+    EXPECT_EQ(both[i].X(), fan[i].X()) << i;
+    EXPECT_EQ(both[i].Y(), fan[i].Y()) << i;
+  }
+  EXPECT_EQ(both[3].Zone, left);
+  EXPECT_TRUE(t->ConeCastsSingleLabels(cones, {}).empty());
 }
 
 // Every cast against a plain walk that searches the tree once per probe.
@@ -225,7 +240,12 @@ TEST(RayTest, PackageFormsUseDefTree) {
   EXPECT_EQ(RayCastSingleLabels(4990, 5001, 0, 20, eleven).Zone, s);
   EXPECT_EQ(RayCast(4990, 5001, 0, 20).size(), 1u);
   EXPECT_EQ(ConeCastSingleLabels(4990, 5002, -10, 20, 2, 20, eleven).size(), 2u);
+  const Cone cone{4990, 5002, -10, 20, 2, 20};
+  EXPECT_EQ(ConeCastsSingleLabels(std::span(&cone, 1), eleven).size(), 2u);
   EXPECT_EQ(RayCastSingleIgnore(4990, 5001, 0, 20, {}, {}).Zone, s);
+  const Tree::Placement moved[] = {{5000, 5100, 4, 4, s}};
+  ASSERT_TRUE(UpdateSpaces(moved).has_value());
+  EXPECT_EQ(RayCastSingleLabels(4990, 5101, 0, 20, eleven).Zone, s);
   DefTree()->Remove(s);
 }
 

@@ -103,24 +103,32 @@ Result<void> PhaseCollision(const SpacePtr& s, const TreePtr& tree) {
   return Reactions::phase(s, tree);
 }
 
-void CallOnHits(const SpacePtr& s, std::shared_ptr<const OnHitMap> m,
-                std::shared_ptr<task::Chan<bool>> done) {
+bool RunOnHits(const SpacePtr& s, const OnHitMap& m) {
   const auto hits = Hits(s);
-  auto any = std::make_shared<std::atomic<bool>>(false);
-  auto wg = std::make_shared<task::WaitGroup>();
-  wg->Add(static_cast<int>(hits.size()));
+  // Only touched spaces whose labels have a handler start anything.
+  std::vector<std::pair<const OnHit*, const SpacePtr*>> due;
   for (const auto& hit : hits) {
-    task::Spawn([s, hit, m, any, wg] {
-      auto it = m->find(hit->GetLabel());
-      if (it != m->end() && it->second) {
-        it->second(s, hit);
-        any->store(true);
-      }
-      wg->Done();
+    const auto it = m.find(hit->GetLabel());
+    if (it != m.end() && it->second) due.emplace_back(&it->second, &hit);
+  }
+  if (due.empty()) return false;
+  // The last handler runs on the calling task, which would only wait anyway.
+  task::WaitGroup wg;
+  wg.Add(static_cast<int>(due.size() - 1));
+  for (std::size_t i = 0; i + 1 < due.size(); ++i) {
+    task::Spawn([&s, &wg, d = due[i]] {
+      (*d.first)(s, *d.second);
+      wg.Done();
     });
   }
-  wg->Wait();
-  done->Send(any->load());
+  (*due.back().first)(s, *due.back().second);
+  wg.Wait();
+  return true;
+}
+
+void CallOnHits(const SpacePtr& s, std::shared_ptr<const OnHitMap> m,
+                std::shared_ptr<task::Chan<bool>> done) {
+  done->Send(RunOnHits(s, *m));
 }
 
 OnHit OnIDs(std::function<void(std::int64_t, std::int64_t)> fn) {
@@ -148,6 +156,15 @@ std::shared_ptr<task::Chan<bool>> ReactiveSpace::CallOnHits() const {
   }
   task::Spawn([s = space_, m, done] { collision::CallOnHits(s, m, done); });
   return done;
+}
+
+bool ReactiveSpace::RunOnHits() const {
+  std::shared_ptr<const OnHitMap> m;
+  {
+    std::lock_guard lock(mu_);
+    m = onHits_;
+  }
+  return collision::RunOnHits(space_, *m);
 }
 
 std::shared_ptr<ReactiveSpace> NewReactiveSpace(SpacePtr s, OnHitMap m) {

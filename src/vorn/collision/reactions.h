@@ -8,6 +8,7 @@
 //
 //   auto rs = collision::NewReactiveSpace(space, {{kSpikes, hurt}});
 //   bool any = *rs->CallOnHits()->Recv();       // handlers of all touching labels
+//   bool same = rs->RunOnHits();                 // the same, on this task
 //
 // The entity is the object registered under the space's id (event::E); Attach
 // and PhaseCollision need it to embed AttachSpace or Phase.
@@ -80,6 +81,11 @@ Result<void> PhaseCollision(const SpacePtr& s, const TreePtr& tree = nullptr);
 // handler ran, false otherwise.
 void CallOnHits(const SpacePtr& s, std::shared_ptr<const OnHitMap> m,
                 std::shared_ptr<task::Chan<bool>> done);
+// The same on the calling task: the handlers run together (the last one on
+// the calling task), and the flag comes back once all have returned. For a
+// caller that would only wait for CallOnHits: it starts no task to walk the
+// hits, and none for a touched space without a handler.
+bool RunOnHits(const SpacePtr& s, const OnHitMap& m);
 
 // An OnHit that calls fn with the entity ids of the reacting and the touched space.
 OnHit OnIDs(std::function<void(std::int64_t, std::int64_t)> fn);
@@ -96,6 +102,8 @@ class ReactiveSpace {
   void Add(Label l, OnHit h);
   // Starts CallOnHits with this space and table; the channel carries its flag.
   std::shared_ptr<task::Chan<bool>> CallOnHits() const;
+  // RunOnHits with this space and table, on the calling task.
+  bool RunOnHits() const;
 
  private:
   SpacePtr space_;

@@ -137,29 +137,35 @@ TEST_F(ReactionsTest, PhaseStartsAndStopsOncePerLabel) {
 }
 
 TEST_F(ReactionsTest, CallOnHitsRunsOneHandlerPerTouchAndReports) {
-  auto rs = NewReactiveSpace(NewLabeledSpace(100, 100, 10, 10, 0), {});
-  std::atomic<int> runs{0};
-  rs->Add(2, [&](const SpacePtr& self, const SpacePtr& hit) {
-    EXPECT_EQ(self, rs->GetSpace());
-    EXPECT_EQ(hit->GetLabel(), 2);
-    runs.fetch_add(1);
-  });
-  EXPECT_FALSE(*rs->CallOnHits()->Recv()) << "touching nothing";
+  // The channel form and the form that runs on the calling task.
+  for (const bool onCaller : {false, true}) {
+    SCOPED_TRACE(onCaller ? "RunOnHits" : "CallOnHits");
+    DefTree()->Clear();
+    auto rs = NewReactiveSpace(NewLabeledSpace(100, 100, 10, 10, 0), {});
+    const auto call = [&] { return onCaller ? rs->RunOnHits() : *rs->CallOnHits()->Recv(); };
+    std::atomic<int> runs{0};
+    rs->Add(2, [&](const SpacePtr& self, const SpacePtr& hit) {
+      EXPECT_EQ(self, rs->GetSpace());
+      EXPECT_EQ(hit->GetLabel(), 2);
+      runs.fetch_add(1);
+    });
+    EXPECT_FALSE(call()) << "touching nothing";
 
-  Add(NewLabeledSpace(101, 101, 2, 2, 1), NewLabeledSpace(103, 103, 2, 2, 2),
-      NewLabeledSpace(105, 105, 2, 2, 3));
-  EXPECT_TRUE(*rs->CallOnHits()->Recv());
-  EXPECT_EQ(runs.load(), 1);
+    Add(NewLabeledSpace(101, 101, 2, 2, 1), NewLabeledSpace(103, 103, 2, 2, 2),
+        NewLabeledSpace(105, 105, 2, 2, 3));
+    EXPECT_TRUE(call());
+    EXPECT_EQ(runs.load(), 1);
 
-  // Handlers of one call run at the same time: each waits for the other.
-  Add(NewLabeledSpace(107, 107, 2, 2, 2));
-  std::atomic<int> arrived{0};
-  rs->Add(2, [&](const SpacePtr&, const SpacePtr&) {
-    arrived.fetch_add(1);
-    EXPECT_TRUE(Eventually([&] { return arrived.load() >= 2; }));
-  });
-  EXPECT_TRUE(*rs->CallOnHits()->Recv());
-  EXPECT_EQ(arrived.load(), 2);
+    // Handlers of one call run at the same time: each waits for the others.
+    Add(NewLabeledSpace(107, 107, 2, 2, 2), NewLabeledSpace(108, 101, 2, 2, 2));
+    std::atomic<int> arrived{0};
+    rs->Add(2, [&](const SpacePtr&, const SpacePtr&) {
+      arrived.fetch_add(1);
+      EXPECT_TRUE(Eventually([&] { return arrived.load() >= 3; }));
+    });
+    EXPECT_TRUE(call());
+    EXPECT_EQ(arrived.load(), 3);
+  }
 }
 
 TEST_F(ReactionsTest, OnIDsPassesBothEntityIds) {

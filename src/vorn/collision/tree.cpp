@@ -1,5 +1,6 @@
 #include "vorn/collision/tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -38,6 +39,37 @@ Result<void> Tree::UpdateSpace(double x, double y, double w, double h, const Spa
   s->SetLocation(std::move(box));
   rt_.Insert(s);
   countFiled();
+  return {};
+}
+
+Result<void> Tree::UpdateSpaces(std::span<const Placement> placements) {
+  // Each space's retire lock, then the tree's, as UpdateSpace takes them;
+  // several retire locks in address order, each once, so that two changes
+  // of overlapping sets cannot wait for each other.
+  std::vector<std::mutex*> own;
+  std::vector<std::shared_ptr<const kestrum::Rect>> boxes;
+  own.reserve(placements.size());
+  boxes.reserve(placements.size());
+  for (const auto& p : placements) {
+    if (!p.S) return Fail("Input space was nil");
+    own.push_back(&p.S->retireMu_);
+    boxes.push_back(NewRect(p.X, p.Y, p.W, p.H));
+  }
+  std::sort(own.begin(), own.end());
+  own.erase(std::unique(own.begin(), own.end()), own.end());
+  for (auto* m : own) m->lock();
+  {
+    std::unique_lock lock(mu_);
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+      const auto& s = placements[i].S;
+      if (s->retired_) continue;
+      rt_.Delete(s);
+      s->SetLocation(std::move(boxes[i]));
+      rt_.Insert(s);
+    }
+    countFiled();
+  }
+  for (auto it = own.rbegin(); it != own.rend(); ++it) (*it)->unlock();
   return {};
 }
 
@@ -128,6 +160,10 @@ const TreePtr& DefTree() {
 
 Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s) {
   return DefTree()->UpdateSpace(x, y, w, h, s);
+}
+
+Result<void> UpdateSpaces(std::span<const Tree::Placement> placements) {
+  return DefTree()->UpdateSpaces(placements);
 }
 
 std::int64_t Retire(const SpacePtr& s) {

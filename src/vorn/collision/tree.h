@@ -30,6 +30,7 @@
 namespace vorn::collision {
 
 struct Point;
+struct Cone;
 
 inline constexpr std::int64_t DefaultMinChildren = 20;
 inline constexpr std::int64_t DefaultMaxChildren = 40;
@@ -63,6 +64,15 @@ class Tree {
   // filed). "Input space was nil" when s is none. A retired space is left as
   // it is, unfiled.
   Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s);
+  // A space's new box for UpdateSpaces.
+  struct Placement {
+    double X, Y, W, H;
+    SpacePtr S;
+  };
+  // UpdateSpace of each placement, all in one change: a character's body and
+  // foot move together and take the lock once. "Input space was nil", and
+  // nothing changes, when a placement has no space.
+  Result<void> UpdateSpaces(std::span<const Placement> placements);
 
   // Takes s out for good (its entity was destroyed): marks it retired and
   // removes it; from then on UpdateSpace of s, in any tree, does nothing, so
@@ -106,6 +116,10 @@ class Tree {
   std::vector<Point> ConeCastSingleLabels(double x, double y, double angle, double width,
                                           double rays, double length,
                                           std::span<const Label> labels) const;
+  // The hits of each cone in turn, as ConeCastSingleLabels gives them, all
+  // cast on one state of the tree.
+  std::vector<Point> ConeCastsSingleLabels(std::span<const Cone> cones,
+                                           std::span<const Label> labels) const;
 
  private:
   // Calls fn(space) for each filed space intersecting box, in search order,
@@ -158,6 +172,7 @@ void Remove(const S&... spaces) {
   DefTree()->Remove(spaces...);
 }
 Result<void> UpdateSpace(double x, double y, double w, double h, const SpacePtr& s);
+Result<void> UpdateSpaces(std::span<const Tree::Placement> placements);
 std::int64_t Retire(const SpacePtr& s);
 std::vector<SpacePtr> Hits(const SpacePtr& s);
 void HitsInto(const SpacePtr& s, std::vector<SpacePtr>& out);

@@ -292,6 +292,31 @@ TEST(TreeTest, ARetiredSpaceStaysOut) {
   EXPECT_EQ(s->GetPos(), (std::pair<double, double>{0, 0}));
 }
 
+TEST(TreeTest, UpdateSpacesMovesSeveralInOneChange) {
+  auto t = *NewTree();
+  auto a = NewUnassignedSpace(0, 0, 1, 1);
+  auto b = NewUnassignedSpace(0, 0, 1, 1);
+  auto gone = NewUnassignedSpace(0, 0, 1, 1);
+  t->Add(a, gone);
+  ASSERT_EQ(t->Retire(gone), 1);
+  const Tree::Placement moves[] = {
+      {50, 50, 4, 4, a}, {60, 60, 2, 2, b}, {70, 70, 2, 2, gone}, {52, 52, 4, 4, a}};
+  ASSERT_TRUE(t->UpdateSpaces(moves).has_value()) << "the same space twice is fine";
+  EXPECT_EQ(a->GetPos(), (std::pair<double, double>{52, 52})) << "the last placement wins";
+  EXPECT_EQ(b->GetPos(), (std::pair<double, double>{60, 60})) << "an unfiled space is filed";
+  EXPECT_EQ(t->Size(), 2) << "each filed once, the retired one not at all";
+  EXPECT_EQ(t->Hits(NewUnassignedSpace(53, 53, 1, 1)), std::vector<SpacePtr>{a});
+  EXPECT_EQ(t->Hits(NewUnassignedSpace(61, 61, 1, 1)), std::vector<SpacePtr>{b});
+  EXPECT_EQ(gone->GetPos(), (std::pair<double, double>{0, 0}));
+
+  const Tree::Placement withNil[] = {{10, 10, 1, 1, a}, {20, 20, 1, 1, nullptr}};
+  auto err = t->UpdateSpaces(withNil);
+  ASSERT_FALSE(err.has_value());
+  EXPECT_EQ(err.error().Text(), "Input space was nil");
+  EXPECT_EQ(a->GetPos(), (std::pair<double, double>{52, 52})) << "nothing changed";
+  EXPECT_TRUE(t->UpdateSpaces({}).has_value());
+}
+
 TEST(TreeTest, UpdateLabelRefilesInDefTree) {
   auto s = NewLabeledSpace(1000, 1000, 5, 5, 1);
   auto probe = NewUnassignedSpace(999, 999, 10, 10);

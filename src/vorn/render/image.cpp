@@ -1,7 +1,9 @@
 #include "vorn/render/image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,8 +35,11 @@ Image::Image(Rect bounds) : bounds_(bounds) {
   }
   stride_ = bounds_.Dx() * 4;
   const auto size = static_cast<std::size_t>(stride_ * bounds_.Dy());
-  buf_ = std::make_shared_for_overwrite<std::uint8_t[]>(size);
-  std::memset(buf_.get(), 0, size);
+  // calloc rather than clearing by hand: a large image gets fresh pages from
+  // the system, which come zeroed, and calloc knows not to clear them again.
+  auto* p = static_cast<std::uint8_t*>(std::calloc(size, 1));
+  if (p == nullptr) throw std::bad_alloc();
+  buf_ = std::shared_ptr<std::uint8_t[]>(p, [](std::uint8_t* q) { std::free(q); });
   pix_ = buf_.get();
 }
 

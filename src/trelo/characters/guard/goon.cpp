@@ -444,10 +444,9 @@ bool Goon::sight() {
     c = conesFor(GetDir(), X(), Y());
     sightAngle = c.angle;
   }
-  auto seen = collision::ConeCastSingleLabels(c.x1, c.y1, c.angle, 45, 7, 110, sightLabels);
-  auto second = collision::ConeCastSingleLabels(c.x2, c.y2, c.angle + 45, 45, 7, 110, sightLabels);
-  seen.insert(seen.end(), std::make_move_iterator(second.begin()),
-              std::make_move_iterator(second.end()));
+  const collision::Cone cones[] = {{c.x1, c.y1, c.angle, 45, 7, 110},
+                                   {c.x2, c.y2, c.angle + 45, 45, 7, 110}};
+  const auto seen = collision::ConeCastsSingleLabels(cones, sightLabels);
   for (const auto& p : seen) {
     if (p.IsNil()) continue;
     const auto label = p.Zone->GetLabel();

@@ -172,7 +172,7 @@ std::int64_t enter(CID id, const std::any&) {
   p->Delta.Add(NewVector(mx, my));
   p->ShiftDeltaPos();
   // 14: the foot's reactions, all of them done before going on.
-  if (p->FootSpace) (void)p->FootSpace->CallOnHits()->Recv();
+  if (p->FootSpace) (void)p->FootSpace->RunOnHits();
   // 15: push back out of what stopped the move.
   const bool sx = p->stopMovingX.load(), sy = p->stopMovingY.load();
   if (sx || sy) {

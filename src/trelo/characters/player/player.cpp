@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "dorva/intrange/intrange.h"
+#include "task/signal.h"
+#include "task/spawn.h"
 #include "trelo/class/labels.h"
 #include "trelo/stat/stat.h"
 #include "trelo/tools/firearms/kinds.h"
@@ -74,10 +78,17 @@ constexpr sightMode sightModes[] = {
 // each player gets sprites that share their pixels.
 const std::vector<std::shared_ptr<render::Sprite>>& sightBoxes() {
   static const auto* boxes = [] {
-    auto* v = new std::vector<std::shared_ptr<render::Sprite>>;
-    for (const auto& m : sightModes) {
-      v->push_back(SightBox(SightWidth, SightHeight, m.start, m.end, m.range));
+    // Each box is a large picture of its own: built side by side on tasks.
+    auto* v = new std::vector<std::shared_ptr<render::Sprite>>(std::size(sightModes));
+    task::WaitGroup wg;
+    wg.Add(static_cast<int>(v->size()));
+    for (std::size_t i = 0; i < v->size(); ++i) {
+      task::Spawn([&wg, &box = (*v)[i], &m = sightModes[i]] {
+        box = SightBox(SightWidth, SightHeight, m.start, m.end, m.range);
+        wg.Done();
+      });
     }
+    wg.Wait();
     return v;
   }();
   return *boxes;
@@ -163,6 +174,14 @@ std::shared_ptr<render::Sprite> SightBox(std::int64_t w, std::int64_t h, render:
   // Row by row with the progress of GetSightProgressFunc, stored in one
   // sweep: the same pixels as NewGradientBox with that function.
   for (std::int64_t y = 0; y < h; ++y) {
+    // Rows y and 2 (h / 2) - y lie equally far from the middle row: the
+    // lower one is a copy of the upper one.
+    const std::int64_t twin = 2 * (h / 2) - y;
+    if (w > 0 && y > h / 2 && twin >= 0) {
+      std::memcpy(img->Pix() + img->PixOffset(0, y), img->Pix() + img->PixOffset(0, twin),
+                  static_cast<std::size_t>(w) * 4);
+      continue;
+    }
     const double dy = static_cast<double>(std::llabs(y - h / 2)) / r;
     for (std::int64_t x = 0; x < w; ++x) {
       const double dx = static_cast<double>(std::llabs(x - w / 2)) / r;

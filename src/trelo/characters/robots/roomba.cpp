@@ -177,10 +177,10 @@ void Roomba::Step() {
     if (auto* d = dynamic_cast<Damageable*>(e.get())) (void)d->Hurt(RoombaBump);
   }
   // Only doors and water have handlers: without either in touch there is
-  // nothing to run, and the hand-off to the hit tasks is spared.
+  // nothing to run, and the search for the touched spaces is spared.
   if (runHits && RSpace &&
       vorn::collision::HitLabel(RSpace->GetSpace(), class_::DoorLabel, class_::WaterLabel)) {
-    (void)RSpace->CallOnHits()->Recv();
+    (void)RSpace->RunOnHits();
   }
 }
 

@@ -138,7 +138,7 @@ std::shared_ptr<const ShapeRuns> ColorGenerator::RunsFor(std::int64_t size) cons
   const bool keep = size >= 0 && size <= kMaxKeptSize;
   const auto at = static_cast<std::size_t>(size);
   std::unique_lock lock(mu_);
-  if (keep && runs_[at]) return runs_[at];
+  if (keep && kept_ && kept_->runs[at]) return kept_->runs[at];
   const shape::Shape* shp = shape_;
   const auto pf = runsProgressLocked();
   const std::uint64_t epoch = runsEpoch_;
@@ -147,24 +147,34 @@ std::shared_ptr<const ShapeRuns> ColorGenerator::RunsFor(std::int64_t size) cons
   auto r = buildRuns(*shp, pf.get(), size);
   lock.lock();
   if (!keep || epoch != runsEpoch_) return r;
-  if (!runs_[at]) {
-    runs_[at] = std::move(r);
-    fast_[at].store(runs_[at].get(), std::memory_order_release);
+  if (!kept_) {
+    kept_ = std::make_unique<keptRuns>();
+    keptFast_.store(kept_.get(), std::memory_order_release);
   }
-  return runs_[at];
+  auto& slot = kept_->runs[at];
+  if (!slot) {
+    slot = std::move(r);
+    kept_->fast[at].store(slot.get(), std::memory_order_release);
+  }
+  return slot;
 }
 
 const ShapeRuns* ColorGenerator::KeptRuns(std::int64_t size) const {
   if (size < 0 || size > kMaxKeptSize) return nullptr;
-  return fast_[static_cast<std::size_t>(size)].load(std::memory_order_acquire);
+  const keptRuns* k = keptFast_.load(std::memory_order_acquire);
+  if (k == nullptr) return nullptr;
+  return k->fast[static_cast<std::size_t>(size)].load(std::memory_order_acquire);
 }
 
 void ColorGenerator::dropRunsLocked() {
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    if (!runs_[i]) continue;
-    fast_[i].store(nullptr, std::memory_order_relaxed);
-    retired_.push_back(std::move(runs_[i]));
-    runs_[i] = nullptr;
+  if (kept_) {
+    for (std::size_t i = 0; i < kept_->runs.size(); ++i) {
+      auto& slot = kept_->runs[i];
+      if (!slot) continue;
+      kept_->fast[i].store(nullptr, std::memory_order_relaxed);
+      retired_.push_back(std::move(slot));
+      slot = nullptr;
+    }
   }
   ++runsEpoch_;
 }

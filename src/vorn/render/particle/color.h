@@ -113,12 +113,20 @@ class ColorGenerator : public Emitter, public Colorable, public Sizeable, public
   // Sizes up to this keep their runs; larger ones are rare and made per draw.
   static constexpr std::int64_t kMaxKeptSize = 256;
 
-  mutable std::array<std::shared_ptr<const ShapeRuns>, kMaxKeptSize + 1> runs_;  // under mu_
-  // runs_ again, read by draws without the lock. Forgetting the runs moves
-  // them to retired_ instead of freeing them, since a draw may be using them:
-  // a change of shape or progress function keeps what was made before it
-  // until the generator goes.
-  mutable std::array<std::atomic<const ShapeRuns*>, kMaxKeptSize + 1> fast_{};
+  struct keptRuns {
+    std::array<std::shared_ptr<const ShapeRuns>, kMaxKeptSize + 1> runs;  // under mu_
+    // runs again, read by draws without the lock. Forgetting the runs moves
+    // them to retired_ instead of freeing them, since a draw may be using
+    // them: a change of shape or progress function keeps what was made
+    // before it until the generator goes.
+    std::array<std::atomic<const ShapeRuns*>, kMaxKeptSize + 1> fast{};
+  };
+  // Made by the first RunsFor of a kept size (under mu_) and kept until the
+  // generator goes: generators are made on the frames that start effects,
+  // which need not pay for the table. keptFast_ is the same table for the
+  // draws' lock-free reads.
+  mutable std::unique_ptr<keptRuns> kept_;
+  mutable std::atomic<keptRuns*> keptFast_{nullptr};
   mutable std::vector<std::shared_ptr<const ShapeRuns>> retired_;  // under mu_
   mutable std::uint64_t runsEpoch_ = 0;  // under mu_; counts dropRunsLocked calls
 };

@@ -6,7 +6,6 @@
 #include <map>
 #include <numbers>
 
-#include "task/spawn.h"
 #include "vorn/alg/numeric.h"
 #include "vorn/alg/random.h"
 #include "vorn/event/bus.h"
@@ -163,7 +162,7 @@ double fromSpread(double s, double u) {
 }  // namespace
 
 Source::Source(std::shared_ptr<Generator> gen, std::int64_t stackLevel)
-    : gen0_(std::move(gen)), stackLevel_(stackLevel), particles_(BlockSize) {}
+    : gen0_(std::move(gen)), stackLevel_(stackLevel) {}
 
 event::CID Source::Init() {
   auto self = std::static_pointer_cast<Source>(shared_from_this());
@@ -175,12 +174,10 @@ event::CID Source::Init() {
   const auto gen = GetGenerator();
   const auto duration = gen->GetBaseGenerator().Duration;
   if (duration && !dynamic_cast<const dorva::intrange::Infinite*>(duration.get())) {
-    std::weak_ptr<Source> weak = self;
-    task::Spawn([weak, duration] {
-      timing::DoAfter(std::chrono::milliseconds(duration->Poll()), [weak] {
-        if (const auto s = weak.lock()) s->Stop();
-      });
-    });
+    // The frames watch the deadline: a source costs no waiting task of its
+    // own, and one whose scene ended gets no frame to stop in.
+    const auto d = std::chrono::milliseconds(duration->Poll());
+    stopAt_.store((timing::Clock::now() + d).time_since_epoch().count(), std::memory_order_relaxed);
   }
   return id;
 }
@@ -213,8 +210,9 @@ void Source::SetEndFunc(std::function<void()> f) {
 }
 
 std::shared_ptr<Particle> Source::GetParticle(std::int64_t slot) const {
-  if (slot < 0 || slot >= BlockSize) return nullptr;
+  if (slot < 0) return nullptr;
   std::lock_guard lock(slotMu_);
+  if (slot >= static_cast<std::int64_t>(particles_.size())) return nullptr;
   return particles_[static_cast<std::size_t>(slot)];
 }
 
@@ -227,7 +225,13 @@ bool Source::frame(const std::function<void()>& fn) {
 
 std::int64_t Source::rotateParticles(event::CID id, const std::any&) {
   const auto src = sourceOf(id);
-  if (!src || src->paused_.load()) return event::ResultKeep;
+  if (!src) return event::ResultKeep;
+  if (src->stopAt_.load(std::memory_order_relaxed) <=
+          timing::Clock::now().time_since_epoch().count() &&
+      src->stopAt_.exchange(noStop, std::memory_order_relaxed) != noStop) {
+    src->Stop();  // its duration is over, paused or not
+  }
+  if (src->paused_.load()) return event::ResultKeep;
   src->frame([&] {
     const auto gen = src->GetGenerator();
     const BaseGenerator s = gen->GetBaseGenerator();
@@ -330,7 +334,12 @@ void Source::place(std::int64_t slot, std::shared_ptr<Particle> p, const BaseGen
   }
   {
     std::lock_guard lock(slotMu_);
-    particles_[static_cast<std::size_t>(slot)] = p;
+    // Slots are taken in order, so a new one is the next entry.
+    if (slot < static_cast<std::int64_t>(particles_.size())) {
+      particles_[static_cast<std::size_t>(slot)] = p;
+    } else {
+      particles_.push_back(p);
+    }
   }
   fresh_.push_back(std::move(p));
 }

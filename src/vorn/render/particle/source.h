@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,8 +48,8 @@ class Source : public event::Entity {
   Source(std::shared_ptr<Generator> gen, std::int64_t stackLevel);
 
   // Registers the source, takes the lowest free block and binds the frame
-  // handler to "EnterFrame"; unless Duration is infinite, also starts the
-  // task that stops the source once Duration has elapsed.
+  // handler to "EnterFrame"; unless Duration is infinite, the first frame
+  // after Duration has elapsed (on the steady clock) stops the source.
   event::CID Init() override;
   std::string Describe() const override { return String(); }
 
@@ -157,8 +158,14 @@ class Source : public event::Entity {
   std::atomic<bool> paused_{false};
   std::atomic<bool> busy_{false};
   std::atomic<bool> ended_{false};
+  // When the source stops by itself, in steady-clock ticks; noStop for never
+  // (or already stopped).
+  static constexpr std::int64_t noStop = std::numeric_limits<std::int64_t>::max();
+  std::atomic<std::int64_t> stopAt_{noStop};
 
   // Written by the frame only, under slotMu_; the frame reads without it.
+  // Indexed by slot, up to the highest slot taken: a source that puts out a
+  // few particles does not pay for a whole block.
   mutable std::mutex slotMu_;
   std::vector<std::shared_ptr<Particle>> particles_;
   std::function<void()> endFunc_;  // under slotMu_
