@@ -62,6 +62,7 @@ vorn::Result<audio::Encoding> Decode(std::istream& in) {
   // the whole file at once makes it shift the rest of its input after
   // every frame.
   constexpr std::size_t kPiece = 1 << 14;
+  constexpr std::size_t kMaxSamplesPerByte = 16;
   std::size_t fed = 0;
   for (;;) {
     off_t frameNum = 0;
@@ -85,8 +86,14 @@ vorn::Result<audio::Encoding> Decode(std::istream& in) {
       mpg123_getformat(d.h, &rate, &channels, &encoding);
       enc.SampleRate = static_cast<std::uint32_t>(rate);
       formatKnown = true;
+      // The length may come from a header that a damaged file overstates
+      // (a Xing frame count), so the reservation never goes past what the
+      // file's bytes can hold: no MPEG audio frame of a stated bitrate
+      // gives more than 16 samples per byte.
       if (const off_t samples = mpg123_length(d.h); samples > 0) {
-        enc.Data.reserve(static_cast<std::size_t>(samples) * 4 + (1 << 16));
+        const std::size_t plausible =
+            std::min(static_cast<std::size_t>(samples), input.size() * kMaxSamplesPerByte);
+        enc.Data.reserve(plausible * 4 + (1 << 16));
       }
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "platform/audio/device.h"
@@ -42,6 +43,18 @@ TEST(Decode, RefusesWhatIsNotMp3) {
     std::istringstream in(bytes);
     EXPECT_FALSE(Decode(in).has_value());
   }
+}
+
+// A 1.2 KB file whose Xing header claims millions of frames: the decoder's
+// length estimate believed it and the output reserved 21 GB (found by the
+// fuzzer; it also replays with the corpus).
+TEST(Decode, OverstatedLengthReservesNoMoreThanTheFileHolds) {
+  std::ifstream file("testdata/fuzz/mp3_fuzz/xing_overstated.mp3", std::ios::binary);
+  ASSERT_TRUE(file.is_open());
+  auto e = Decode(file);
+  ASSERT_TRUE(e.has_value()) << e.error().Text();
+  EXPECT_LE(e->Data.capacity(), std::size_t{1} << 20);
+  EXPECT_EQ(e->Data.size() % 4, 0u);
 }
 
 TEST(Load, GivesAPlayableSound) {
