@@ -4,9 +4,14 @@
 // menu and the hub into a generated standard level of size 5 with 10
 // enemies, chosen as a truck's hit would choose it. Two figures:
 //   start_ms     the level's start (generation, player, enemies, HUD): from
-//                the choice to the level's context being published, which
-//                also holds the hub's last frame and the scene change, so it
-//                bounds the start from above; target <= 300 ms.
+//                the choice to the start function having built all of it
+//                and bound its handlers, waiting only to hand the view to
+//                the draw loop (which takes it once the scene's fade has
+//                played). It also holds the hub's last frame and the scene
+//                change, so it bounds the start from above; target <= 300 ms.
+//   shown_ms     from the choice to the level's first logic frame: the start
+//                and the 100-frame fade that plays meanwhile (no target; the
+//                fade's length is fixed).
 //   frame_cpu_ms the process's CPU time per logic frame over 5 s of the
 //                running level (logic, draw and everything else the game's
 //                tasks do); target <= 2 ms.
@@ -34,6 +39,7 @@
 #include "vorn/dlog/dlog.h"
 #include "vorn/init.h"
 #include "vorn/scene.h"
+#include "vorn/window.h"
 
 namespace {
 
@@ -62,7 +68,9 @@ bool waitFor(F f, std::chrono::seconds limit) {
 struct Figures {
   double generatedMs = -1;
   double playerMs = -1;
+  double contextMs = -1;
   double startMs = -1;
+  double shownMs = -1;
   double frameCpuMs = -1;
   std::int64_t frames = 0;
   std::size_t enemies = 0;
@@ -75,8 +83,13 @@ void drive(const std::shared_ptr<pw::headless::HeadlessScreen>& screen, Figures&
   std::this_thread::sleep_for(500ms);
   win->Send(pw::MouseEvent{320, 316, pw::ButtonLeft, pw::Direction::Press, pw::Clock::now()});
   win->Send(pw::MouseEvent{320, 316, pw::ButtonLeft, pw::Direction::Release, pw::Clock::now()});
-  if (!waitFor([] { return vorn::CurrentScene.Load() == "levelSelect" && scenes::player.load(); },
-               120s))
+  // The hub running: its player's rappel has taken a logic frame.
+  if (!waitFor(
+          [] {
+            const auto p = scenes::player.load();
+            return vorn::CurrentScene.Load() == "levelSelect" && p && p->rappelStep.load() != 0;
+          },
+          120s))
     std::_Exit(7);
   std::this_thread::sleep_for(1s);
 
@@ -100,7 +113,21 @@ void drive(const std::shared_ptr<pw::headless::HeadlessScreen>& screen, Figures&
   if (!waitFor([&] { return scenes::player.load() != hubPlayer; }, 120s)) std::_Exit(8);
   out.playerMs = since();
   if (!waitFor([] { return scenes::currentLevel.load() != nullptr; }, 120s)) std::_Exit(8);
+  out.contextMs = since();
+  const auto levelPlayer = scenes::player.load();
+  const auto running = [&] { return levelPlayer->rappelStep.load() != 0; };
+  // Built and bound: the start waits for the draw loop to take its view
+  // move, or has already returned.
+  if (!waitFor(
+          [&] {
+            return vorn::viewportCh.WaitingSenders() > 0 ||
+                   vorn::transitionCh.WaitingSenders() > 0 || running();
+          },
+          120s))
+    std::_Exit(8);
   out.startMs = since();
+  if (!waitFor(running, 120s)) std::_Exit(9);
+  out.shownMs = since();
 
   // The level running after its fade.
   if (!waitFor([] { return vorn::framesElapsed.load() >= 60; }, 120s)) std::_Exit(9);
@@ -138,7 +165,9 @@ void BM_GeneratedLevel(benchmark::State& state) {
   fs::remove_all(dir);
   state.counters["generated_ms"] = f.generatedMs;
   state.counters["player_ms"] = f.playerMs;
+  state.counters["context_ms"] = f.contextMs;
   state.counters["start_ms"] = f.startMs;
+  state.counters["shown_ms"] = f.shownMs;
   state.counters["frame_cpu_ms"] = f.frameCpuMs;
   state.counters["frames"] = static_cast<double>(f.frames);
   state.counters["enemies"] = static_cast<double>(f.enemies);

@@ -91,6 +91,8 @@ transitionFunction TransitionFade(float rate, std::int64_t frames) {
   return [rate, frames](render::Image& buf, std::int64_t i) {
     if (i > frames) return false;
     const float by = -(rate * static_cast<float>(i));
+    // No shift leaves every pixel as it is.
+    if (by == 0) return true;
     const render::Image darker = render::Brighten(by)(buf);
     // Replace every pixel: the darkened copy has the buffer's bounds.
     const render::Rect b = buf.Bounds();

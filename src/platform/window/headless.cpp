@@ -1,7 +1,9 @@
 #include "platform/window/headless.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "task/signal.h"
 #include "task/spawn.h"
@@ -65,16 +67,40 @@ void ScaleInto(Frame& f, const Pixels& src, Rect dst) {
   const std::int64_t x1 = std::min(dst.MaxX, f.Bounds.W);
   const std::int64_t y0 = std::max<std::int64_t>(dst.MinY, 0);
   const std::int64_t y1 = std::min(dst.MaxY, f.Bounds.H);
+  if (x0 >= x1 || y0 >= y1) return;
+  // The source column of each output column, in bytes; with the same width
+  // the columns run one to one and rows are copied whole.
+  const bool sameWidth = dw == src.Bounds.W;
+  std::vector<std::int64_t> column;
+  if (!sameWidth) {
+    column.resize(static_cast<std::size_t>(x1 - x0));
+    for (std::int64_t x = x0; x < x1; ++x) {
+      column[static_cast<std::size_t>(x - x0)] = (x - dst.MinX) * src.Bounds.W / dw * 4;
+    }
+  }
+  // Opaque alpha as a mask over one pixel's four bytes read as a word.
+  std::uint32_t opaque = 0;
+  std::memcpy(&opaque, std::array<std::uint8_t, 4>{0, 0, 0, 255}.data(), 4);
+  const std::int64_t n = x1 - x0;
   for (std::int64_t y = y0; y < y1; ++y) {
     const std::int64_t sy = (y - dst.MinY) * src.Bounds.H / dh;
     const std::uint8_t* row = src.Pix + sy * src.Stride;
     std::uint8_t* out = &f.Pix[static_cast<std::size_t>((y * f.Bounds.W + x0) * 4)];
-    for (std::int64_t x = x0; x < x1; ++x, out += 4) {
-      const std::uint8_t* p = row + (x - dst.MinX) * src.Bounds.W / dw * 4;
-      out[0] = p[0];
-      out[1] = p[1];
-      out[2] = p[2];
-      out[3] = 255;
+    if (sameWidth) {
+      const std::uint8_t* in = row + (x0 - dst.MinX) * 4;
+      for (std::int64_t i = 0; i < n; ++i) {
+        std::uint32_t px;
+        std::memcpy(&px, in + i * 4, 4);
+        px |= opaque;
+        std::memcpy(out + i * 4, &px, 4);
+      }
+      continue;
+    }
+    for (std::int64_t i = 0; i < n; ++i) {
+      std::uint32_t px;
+      std::memcpy(&px, row + column[static_cast<std::size_t>(i)], 4);
+      px |= opaque;
+      std::memcpy(out + i * 4, &px, 4);
     }
   }
 }
@@ -85,17 +111,30 @@ HeadlessWindow::HeadlessWindow(WindowOptions opts)
 void HeadlessWindow::show(Frame f) {
   {
     std::lock_guard lock(mu_);
-    last_ = std::move(f);
+    spare_ = std::exchange(last_, std::move(f));
     ++count_;
   }
   published_.notify_all();
 }
 
 void HeadlessWindow::Publish(const Texture& src, Rect dst) {
-  Frame f = blackFrame(CurrentSize());
-  if (auto* t = dynamic_cast<const memTexture*>(&src)) {
-    t->read([&](const Pixels& p) { ScaleInto(f, p, dst); });
+  Frame f;
+  Size size;
+  {
+    std::lock_guard lock(mu_);
+    f = std::move(spare_);
+    size = size_;
   }
+  const auto* t = dynamic_cast<const memTexture*>(&src);
+  // The picture replaces every pixel when it covers the whole window; the
+  // frame shown last but one is then reused as it is.
+  const bool covers = t != nullptr && dst.MinX <= 0 && dst.MinY <= 0 && dst.MaxX >= size.W &&
+                      dst.MaxY >= size.H && t->Bounds().W > 0 && t->Bounds().H > 0;
+  if (!covers || !(f.Bounds == size) ||
+      f.Pix.size() != static_cast<std::size_t>(size.W * size.H * 4)) {
+    f = blackFrame(size);
+  }
+  if (t != nullptr) t->read([&](const Pixels& p) { ScaleInto(f, p, dst); });
   show(std::move(f));
 }
 

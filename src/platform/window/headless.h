@@ -54,6 +54,7 @@ class HeadlessWindow : public Window {
   std::condition_variable published_;
   Size size_;
   Frame last_;
+  Frame spare_;  // the frame shown before last_, reused by the next Publish
   std::int64_t count_ = 0;
 };
 

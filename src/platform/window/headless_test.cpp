@@ -62,6 +62,43 @@ TEST(HeadlessShell, PublishScalesTextureIntoRectOverBlack) {
   }
 }
 
+// The same size is copied one to one, alpha made opaque; frames after it
+// (the window reuses its older frames) show black wherever a smaller
+// picture leaves room, never an earlier picture.
+TEST(HeadlessShell, SameSizeCopiesAndLaterFramesStartBlack) {
+  auto screen = headless::NewScreen();
+  auto w = *screen->NewWindow({5, 3, ""});
+  auto t = *screen->NewTexture({5, 3});
+  auto pix = ramp(5, 3);
+  pix[(1 * 5 + 2) * 4 + 3] = 0;  // a transparent pixel shows its colour, opaque
+  t->Upload({pix.data(), 20, {5, 3}});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    w->Publish(*t, {0, 0, 5, 3});
+    auto f = w->LastFrame();
+    ASSERT_TRUE(f);
+    for (std::int64_t y = 0; y < 3; ++y) {
+      for (std::int64_t x = 0; x < 5; ++x) {
+        EXPECT_EQ(f->At(x, y),
+                  (Px{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255}))
+            << x << "," << y;
+      }
+    }
+    w->Publish(*t, {1, 1, 3, 2});  // half the size: (1, 1) and (2, 1) only
+    f = w->LastFrame();
+    ASSERT_TRUE(f);
+    for (std::int64_t y = 0; y < 3; ++y) {
+      for (std::int64_t x = 0; x < 5; ++x) {
+        const bool inside = y == 1 && (x == 1 || x == 2);
+        const Px want =
+            inside ? Px{static_cast<std::uint8_t>((x - 1) * 2), 0, 7, 255} : Px{0, 0, 0, 255};
+        EXPECT_EQ(f->At(x, y), want) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(std::static_pointer_cast<headless::HeadlessWindow>(w)->Published(), 6);
+}
+
 TEST(HeadlessShell, UploadOfLargerPictureIsCutAndResizeReportsSize) {
   auto screen = headless::NewScreen();
   auto w = screen->NewWindow({4, 4, ""});

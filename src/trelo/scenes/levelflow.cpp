@@ -123,7 +123,9 @@ void levelSelectStart(const std::string&, const std::any&) {
 
   auto p = characters::player::NewPlayer();
   player.store(p);
-  p->SetPosition(300, 320);
+  // Placed without the view: the draw loop takes the view move only after
+  // the transition, and the start's remaining work need not wait for it.
+  p->Place(300, 320);
   p->SetSightRenderable("empty");
   hearFrom(*p);
   if (firstZone) startCampaign(p->GetMaxHealth());
@@ -135,6 +137,7 @@ void levelSelectStart(const std::string&, const std::any&) {
 
   event::GlobalBind(pause, "KeyDownP");
   bindHUD();
+  characters::player::CentreView(*p);
 }
 
 bool levelSelectLoop() {
@@ -170,7 +173,7 @@ void gameLevelStart(const std::string&, const std::any& input) {
 
   auto p = characters::player::NewPlayer();
   player.store(p);
-  p->SetPosition(structure::PlayerStartX, structure::PlayerStartY);
+  p->Place(structure::PlayerStartX, structure::PlayerStartY);
   auto ctx = std::make_shared<LevelContext>();
   ctx->Scene = scene;
   ctx->Input = in;
@@ -217,6 +220,10 @@ void gameLevelStart(const std::string&, const std::any& input) {
                     }),
                     "PlayerDead");
 
+  // The view move waits until the transition has played: the level is built
+  // by then, and the icons' time on screen counts from the level's first
+  // view.
+  characters::player::CentreView(*p);
   hud::LevelStartSlide(hudSlideAway);
 }
 

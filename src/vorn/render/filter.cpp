@@ -3,6 +3,7 @@
 #include <stb_image_resize.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -33,14 +34,33 @@ std::uint8_t clampByte(double v) {
 // premultiplies the result again. Fully transparent pixels stay so.
 template <class F>
 Image mapStraight(const Image& src, F f) {
+  const auto one = [&](int c, std::uint8_t v, double a) {
+    const double straight = std::min(1.0, v / a);
+    return clampByte(std::clamp(f(c, straight), 0.0, 1.0) * a);
+  };
+  // Large pictures are mostly opaque (a whole window, a backdrop): their
+  // opaque pixels go through a table per channel, filled by the same
+  // computation, so the result is the same.
+  constexpr std::int64_t tableFrom = 4096;
+  std::array<std::array<std::uint8_t, 256>, 3> opaque{};
+  const bool useTable = src.Bounds().Dx() * src.Bounds().Dy() >= tableFrom;
+  if (useTable) {
+    for (int c = 0; c < 3; ++c) {
+      for (int v = 0; v < 256; ++v) {
+        opaque[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] =
+            one(c, static_cast<std::uint8_t>(v), 255.0);
+      }
+    }
+  }
   return mapPixels(src, [&](const std::uint8_t* s, std::uint8_t* d) {
-    const double a = s[3];
     d[3] = s[3];
     if (s[3] == 0) return;
-    for (int c = 0; c < 3; ++c) {
-      const double straight = std::min(1.0, s[c] / a);
-      d[c] = clampByte(std::clamp(f(c, straight), 0.0, 1.0) * a);
+    if (useTable && s[3] == 255) {
+      for (std::size_t c = 0; c < 3; ++c) d[c] = opaque[c][s[c]];
+      return;
     }
+    const double a = s[3];
+    for (int c = 0; c < 3; ++c) d[c] = one(c, s[c], a);
   });
 }
 

@@ -103,6 +103,45 @@ TEST(ModsTest, PixelValues) {
   }
 }
 
+// A picture large enough for the opaque pixels' table gives, pixel for
+// pixel, what each pixel alone gives: every opaque value on every channel,
+// translucent and transparent pixels among them.
+TEST(ModsTest, LargePicturesMatchPixelByPixel) {
+  Image big(256, 24);
+  for (std::int64_t y = 0; y < 24; ++y) {
+    for (std::int64_t x = 0; x < 256; ++x) {
+      const auto v = static_cast<std::uint8_t>(x);
+      const auto a = static_cast<std::uint8_t>(y % 3 == 2 ? (x * 7 + y) % 256 : 255);
+      big.Set(x, y,
+              Color::NRGBA(v, static_cast<std::uint8_t>(255 - v),
+                           static_cast<std::uint8_t>((x * 3 + y * 11) % 256), a));
+    }
+  }
+  const struct {
+    const char* name;
+    Modification m;
+  } cases[] = {
+      {"brighten -0.05", Brighten(-0.05f)},  {"brighten -5", Brighten(-5)},
+      {"brighten 30", Brighten(30)},         {"brighten 0", Brighten(0)},
+      {"balance", ColorBalance(50, -50, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image out = c.m(big);
+    int wrong = 0;
+    for (std::int64_t y = 0; y < 24; ++y) {
+      for (std::int64_t x = 0; x < 256; ++x) {
+        Image one(1, 1);
+        one.Set(0, 0, big.At(x, y));
+        if (c.m(one).RGBAAt(0, 0) != out.RGBAAt(x, y) && ++wrong <= 3) {
+          ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(ModsTest, ApplyColorKeepsTransparentAndNeverWraps) {
   Image img(2, 1);
   img.Set(1, 0, Color::RGBA(255, 255, 255, 255));

@@ -188,18 +188,19 @@ std::shared_ptr<render::Renderable> Player::GetKeycardRenderable() const {
   return s ? std::shared_ptr<render::Renderable>(s) : render::EmptyRenderable();
 }
 
-void Player::SetPosition(double x, double y) {
-  {
-    std::lock_guard g(recordLock());
-    if (anim) anim->SetPos(x, y - 16);
-    static_cast<vorn::physics::Vector&>(*this).SetPos(x, y);
-    const auto cur = Animation();
-    const std::int64_t lift = (cur == "crawlUP" || cur == "proneUP") ? 48 : 32;
-    if (anim) anim->SetLayer(vorn::alg::TruncToInt64(y) + lift);
-  }
-  CentreView(*this);
+void Player::Place(double x, double y) {
   std::lock_guard g(recordLock());
+  if (anim) anim->SetPos(x, y - 16);
+  static_cast<vorn::physics::Vector&>(*this).SetPos(x, y);
+  const auto cur = Animation();
+  const std::int64_t lift = (cur == "crawlUP" || cur == "proneUP") ? 48 : 32;
+  if (anim) anim->SetLayer(vorn::alg::TruncToInt64(y) + lift);
   Devices[0].SetDisplayPos(x - 250, y - 250);
+}
+
+void Player::SetPosition(double x, double y) {
+  Place(x, y);
+  CentreView(*this);
 }
 
 bool Player::AddFirearm(const firearms::Firearm& f) {

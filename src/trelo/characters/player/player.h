@@ -6,8 +6,14 @@
 // runs:
 //
 //   auto p = player::NewPlayer();          // registers, binds the rappel
-//   p->SetPosition(startX, startY);        // centres the view (waits for it)
+//   p->Place(startX, startY);              // the view is not moved yet
 //   scenes::CopySlotsIn(*p);               // the carried equipment
+//   ...                                    // the rest of the start
+//   player::CentreView(*p);                // last: waits for the draw loop
+//
+// The draw loop takes view moves only once the scene's transition has
+// played, so a start that centres the view first waits that long before
+// doing the rest of its work.
 //
 // The new player slides down a rope from the insertion helicopter and then
 // enters binding mode "Normal" by itself. The scene reads LevelComplete and
@@ -118,9 +124,14 @@ class Player : public Character, public Human, public effects::EffectConsumer {
   std::shared_ptr<vorn::render::Renderable> GetFirearmIcon() const;
   // A new sprite of the held keycard; an empty renderable for none.
   std::shared_ptr<vorn::render::Renderable> GetKeycardRenderable() const;
-  // Places the drawing and the position, centres the view (waits until the
-  // draw loop takes it) and moves the active device's display.
+  // Places the drawing and the position, moves the active device's display
+  // and centres the view (waits until the draw loop takes it).
   void SetPosition(double x, double y);
+  // SetPosition without the view: for a scene's start, which runs while the
+  // draw loop is paused for the transition and would otherwise wait the
+  // whole transition out before its remaining work. Such a start centres
+  // the view (CentreView) as its last step.
+  void Place(double x, double y);
   // Into firearm slot 0 ("ItemUpdate" 11), slot 1, or the first free pickup
   // slot; false with no room.
   bool AddFirearm(const tools::firearms::Firearm& f);

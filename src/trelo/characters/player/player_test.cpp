@@ -500,6 +500,18 @@ TEST_F(PlayerTest, SetPositionPlacesAndCentres) {
   ASSERT_FALSE(s.empty());
   EXPECT_EQ(s.back(), std::make_pair(std::int64_t{500 - vorn::ScreenWidth / 2},
                                      std::int64_t{300 - vorn::ScreenHeight / 2}));
+
+  // Place does the same but leaves the view to a later CentreView.
+  const auto before = screens().size();
+  p->Place(40, 60);
+  EXPECT_EQ(p->anim->GetLayer(), 92);
+  EXPECT_DOUBLE_EQ(p->anim->GetY(), 44);
+  EXPECT_DOUBLE_EQ(p->X(), 40);
+  EXPECT_EQ(screens().size(), before);
+  CentreView(*p);
+  ASSERT_EQ(screens().size(), before + 1);
+  EXPECT_EQ(screens().back(), std::make_pair(std::int64_t{40 - vorn::ScreenWidth / 2},
+                                             std::int64_t{60 - vorn::ScreenHeight / 2}));
 }
 
 // Props
