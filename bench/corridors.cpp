@@ -110,6 +110,7 @@ void BM_ClusterFloors200x150(benchmark::State& state) {
   std::int64_t floor = 0, repainted = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    s = sample{};
     s = makeLevel(16, 200, 150, true);
     floor = countGround(s.lv, structure::FloorTileID);
     state.ResumeTiming();

@@ -28,6 +28,14 @@ class SharedSlot {
     return p;
   }
 
+  // True when the slot holds no pointer; copies nothing.
+  bool empty() const {
+    lock();
+    const bool none = p_ == nullptr;
+    unlock();
+    return none;
+  }
+
   // Calls f with the pointee (which must not be null) under the slot's lock,
   // without copying the pointer. f must be short and must not touch the slot.
   template <class F>

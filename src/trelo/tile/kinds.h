@@ -52,7 +52,7 @@ class Basic : public Tile {
   std::shared_ptr<vorn::render::Renderable> GetR() const override { return r_.load(); }
   ID Id() const override { return id_.load(std::memory_order_relaxed); }
   bool IsFloor() const override { return IsFloorID(Id()); }
-  bool IsNil() const override { return GetR() == nullptr; }
+  bool IsNil() const override { return r_.empty(); }
   bool IsPatrolNode() const override { return patrol_.load(std::memory_order_relaxed); }
   bool IsTransient() const override { return false; }
   Tile& SetLayer(std::int64_t l) override;

@@ -1,9 +1,10 @@
 #include "trelo/structure/level/cluster.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "trelo/structure/generation.h"
-#include "vorn/alg/intgeom/intgeom.h"
 #include "vorn/dlog/dlog.h"
 
 namespace trelo::structure::level {
@@ -17,11 +18,19 @@ const std::map<std::int64_t, tile::ID> idMap = {{0, tile::FloorTileID},
 TileLevel& ClusterFloors(TileLevel& lv, Climate climate, const std::vector<double>& proportions) {
   vorn::dlog::Info("Clustering Start");
   auto& ground = lv[GroundLayer];
-  std::vector<vorn::alg::intgeom::Point> floorTiles;
-  for (std::size_t x = 0; x < ground.size(); ++x) {
-    for (std::size_t y = 0; y < ground[x].size(); ++y) {
-      if (tile::Id(ground[x][y]) == tile::FloorTileID) {
-        floorTiles.push_back({static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)});
+  // The plain floor cells, column by column, as one index each (x * rows +
+  // y): room for every cell is reserved once, so the list never moves while
+  // it grows, and only the part it fills is ever touched.
+  const std::size_t columns = ground.size();
+  std::size_t rows = 0;
+  for (const auto& column : ground) rows = std::max(rows, column.size());
+  std::vector<std::uint32_t> floorTiles;
+  floorTiles.reserve(columns * rows);
+  for (std::size_t x = 0; x < columns; ++x) {
+    const auto& column = ground[x];
+    for (std::size_t y = 0; y < column.size(); ++y) {
+      if (tile::Id(column[y]) == tile::FloorTileID) {
+        floorTiles.push_back(static_cast<std::uint32_t>(x * rows + y));
       }
     }
   }
@@ -49,11 +58,21 @@ TileLevel& ClusterFloors(TileLevel& lv, Climate climate, const std::vector<doubl
       const auto id = idMap.find(static_cast<std::int64_t>(i));
       if (id == idMap.end()) continue;
       const std::int64_t half = floorClusterDistance->Poll();
-      const auto centre = floorTiles[static_cast<std::size_t>(Below(total))];
-      for (std::int64_t x = centre.X - half; x < centre.X + half; ++x) {
-        for (std::int64_t y = centre.Y - half; y < centre.Y + half; ++y) {
-          if (!lv.InBounds(x, y)) continue;
-          const tile::TilePtr& t = ground[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+      const std::uint32_t centre = floorTiles[static_cast<std::size_t>(Below(total))];
+      const auto cx = static_cast<std::int64_t>(centre / rows);
+      const auto cy = static_cast<std::int64_t>(centre % rows);
+      // The square [cx - half, cx + half) by [cy - half, cy + half), cut to
+      // the level, column by column.
+      const auto x0 = static_cast<std::size_t>(std::max<std::int64_t>(cx - half, 0));
+      const auto x1 = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(cx + half, 0, static_cast<std::int64_t>(columns)));
+      for (std::size_t x = x0; x < x1; ++x) {
+        const auto& column = ground[x];
+        const auto y0 = static_cast<std::size_t>(std::max<std::int64_t>(cy - half, 0));
+        const auto y1 = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(cy + half, 0, static_cast<std::int64_t>(column.size())));
+        for (std::size_t y = y0; y < y1; ++y) {
+          const tile::TilePtr& t = column[y];
           // The id first: it is a plain read, the picture test takes a lock.
           if (t == nullptr || t->Id() != tile::FloorTileID || t->IsNil()) continue;
           t->AssignRenderable(climate, id->second);
