@@ -43,10 +43,17 @@ std::string& globalFirstScene = *new std::string;
 // freed memory in the arena of the thread that freed it for reuse; a scene's
 // objects are freed by many pool threads, each with an arena of its own, so
 // without this the process grows by the memory those arenas keep, scene after
-// scene, although the memory in use stays the same.
+// scene, although the memory in use stays the same. The trim walks every
+// arena and can take half a second, so it runs on a task of its own while the
+// next scene starts; a scene change during a trim leaves the work to it.
 void releaseFreedMemory() {
 #if defined(__GLIBC__)
-  malloc_trim(0);
+  static std::atomic<bool> trimming{false};
+  if (trimming.exchange(true)) return;
+  task::Spawn([] {
+    malloc_trim(0);
+    trimming.store(false);
+  });
 #endif
 }
 
