@@ -5,6 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "task/select.h"
 #include "task/spawn.h"
 #include "vorn/collision/tree.h"
@@ -34,6 +38,24 @@ namespace {
 
 // Written by the scene loop before "loading" ends; never destroyed.
 std::string& globalFirstScene = *new std::string;
+
+// Gives the pages that the ended scene freed back to the system. glibc keeps
+// freed memory in the arena of the thread that freed it for reuse; a scene's
+// objects are freed by many pool threads, each with an arena of its own, so
+// without this the process grows by the memory those arenas keep, scene after
+// scene, although the memory in use stays the same. The trim walks every
+// arena and can take half a second, so it runs on a task of its own while the
+// next scene starts; a scene change during a trim leaves the work to it.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  static std::atomic<bool> trimming{false};
+  if (trimming.exchange(true)) return;
+  task::Spawn([] {
+    malloc_trim(0);
+    trimming.store(false);
+  });
+#endif
+}
 
 std::unordered_map<std::string, Scene>& sceneMap() {
   static auto* m = new std::unordered_map<std::string, Scene>{
@@ -267,6 +289,7 @@ void sceneLoop(const std::string& firstScene) {
     CurrentScene.Store(next);
     result = res ? std::move(res) : std::make_shared<SceneResult>();
     eb.store(event::CurrentBus());
+    releaseFreedMemory();
 
     if (!debugResetInProgress.exchange(true)) {
       task::Spawn([] {
