@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -115,6 +116,7 @@ struct Measured {
   std::int64_t levels = 0;
   std::int64_t wallSpacesOverPassable = 0;
   std::int64_t sharedPickupPictures = 0;
+  std::int64_t locksSolvable = 0;  // levels whose end room the player can reach
 };
 
 // Every space of the world tree with the label.
@@ -334,6 +336,68 @@ inline void checkLevel(const Generated& g, Climate climate, doodad::Type keycard
       }
       EXPECT_TRUE(found) << "fake part " << t->Id() << " at " << x << "," << y;
     }
+  }
+
+  // Measured only: whether the locks can be solved. Starting with the
+  // player's keycard, the player walks passable ground; a locked door lets
+  // him through once he has stood beside as many encoders of its colour as
+  // the level asked for (one where it asked for none); each round opens the
+  // colours whose encoders the last walk reached, until nothing changes.
+  {
+    std::set<std::int64_t> open{0, keycard};
+    std::map<std::int64_t, std::int64_t> neededOf;
+    for (const auto& [type, n] : g.EncodersNeeded)
+      neededOf[type - 7] = std::max<std::int64_t>(n, 1);
+    std::vector<std::pair<path::Point, std::int64_t>> hung;
+    for (std::int64_t x = 0; x < W; ++x) {
+      for (std::int64_t y = 0; y < H; ++y) {
+        const auto& t = lv[3][at(x)][at(y)];
+        if (t != nullptr && t->Id() >= 27 && t->Id() <= 30) hung.push_back({{x, y}, t->Id() - 26});
+      }
+    }
+    std::vector<std::vector<bool>> walked;
+    for (;;) {
+      walked.assign(at(W), std::vector<bool>(at(H), false));
+      std::deque<path::Point> q{start};
+      walked[at(start.X)][at(start.Y)] = true;
+      while (!q.empty()) {
+        const path::Point p = q.front();
+        q.pop_front();
+        for (const auto& [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+          const std::int64_t nx = p.X + dx, ny = p.Y + dy;
+          if (!passable(nx, ny) || walked[at(nx)][at(ny)]) continue;
+          if (auto* door = dynamic_cast<tile::DoorTile*>(lv[1][at(nx)][at(ny)].get())) {
+            if (!open.contains(door->Lock.load())) continue;
+          }
+          walked[at(nx)][at(ny)] = true;
+          q.push_back({nx, ny});
+        }
+      }
+      std::map<std::int64_t, std::int64_t> reached;
+      for (const auto& [e, colour] : hung) {
+        bool beside = false;
+        for (std::int64_t dx = -1; dx <= 1 && !beside; ++dx) {
+          for (std::int64_t dy = 0; dy <= 2 && !beside; ++dy) {
+            beside = lv.InBounds(e.X + dx, e.Y + dy) && walked[at(e.X + dx)][at(e.Y + dy)];
+          }
+        }
+        if (beside) ++reached[colour];
+      }
+      bool more = false;
+      for (const auto& [colour, n] : reached) {
+        const auto need = neededOf.contains(colour) ? neededOf[colour] : 1;
+        if (n >= need && open.insert(colour).second) more = true;
+      }
+      if (!more) break;
+    }
+    bool endReached = exitRoom == nullptr;
+    for (std::int64_t x = 0; exitRoom != nullptr && x < cols(*exitRoom) && !endReached; ++x) {
+      for (std::int64_t y = 0; y < rowsOf(*exitRoom) && !endReached; ++y) {
+        const std::int64_t X = exitRoom->Point.X + x, Y = exitRoom->Point.Y + y;
+        endReached = lv.InBounds(X, Y) && walked[at(X)][at(Y)];
+      }
+    }
+    if (endReached) ++m.locksSolvable;
   }
 
   // Measured only: wall spaces over passable cells.

@@ -36,7 +36,8 @@ TEST_P(PipelineSweep, TwoHundredSeeds) {
   EXPECT_EQ(m.levels, 200);
   std::cerr << "type " << type << " climate " << climate << ": levels " << m.levels
             << ", wall spaces over passable cells " << m.wallSpacesOverPassable
-            << ", pickups sharing a picture " << m.sharedPickupPictures << "\n";
+            << ", pickups sharing a picture " << m.sharedPickupPictures
+            << ", end room reachable through the locks " << m.locksSolvable << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
