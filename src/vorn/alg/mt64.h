@@ -30,6 +30,35 @@ class Mt64 {
     return out_[next_++];
   }
 
+  // Draws through a place kept in the Reader instead of the generator, for
+  // loops whose byte stores the compiler must assume may change the
+  // generator (it would load the place again after each one): the same
+  // words as operator(), in order. The generator takes the place back when
+  // the Reader goes or at Settle; draw from it only through the Reader
+  // until then (or after Settle and before Resume).
+  class Reader {
+   public:
+    explicit Reader(Mt64& g) : g_(g), next_(g.out_.data() + g.next_) {}
+    ~Reader() { Settle(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    std::uint64_t operator()() {
+      if (next_ == g_.out_.data() + StateWords) [[unlikely]] {
+        g_.refill();
+        next_ = g_.out_.data();
+      }
+      return *next_++;
+    }
+    // Hands the place back to the generator, or takes it up again.
+    void Settle() { g_.next_ = static_cast<std::size_t>(next_ - g_.out_.data()); }
+    void Resume() { next_ = g_.out_.data() + g_.next_; }
+
+   private:
+    Mt64& g_;
+    const std::uint64_t* next_;
+  };
+
  private:
   void refill();
 

@@ -53,6 +53,32 @@ class Rand {
     explicit Held(Rand& r) : r_(r) {}
     Rand& r_;
   };
+  // The draws of a long loop under a hold, with the generator's place kept
+  // in the Run (see Mt64::Reader): the same values as the Held's Uniform and
+  // Below, in order. While a Run is alive, draw only through it.
+  class Run {
+   public:
+    explicit Run(Held& h) : r_(h.r_), words_(h.r_.gen_) {}
+    double Uniform() { return toUniform(words_()); }
+    // Uniform() < num / 2^log2Den, the same draw and the same answer,
+    // worked out on the draw's bits (exact while num < 2^(11 + log2Den)).
+    bool UniformBelow(std::uint64_t num, unsigned log2Den) {
+      return (words_() >> 11) < (num << (53 - log2Den));
+    }
+    std::int64_t Below(std::int64_t n) {
+      if (n <= 0) return 0;
+      const auto u = static_cast<std::uint64_t>(n);
+      if ((u & (u - 1)) == 0) return static_cast<std::int64_t>(words_() & (u - 1));
+      words_.Settle();
+      const auto v = r_.belowOtherLocked(u);
+      words_.Resume();
+      return static_cast<std::int64_t>(v);
+    }
+
+   private:
+    Rand& r_;
+    Mt64::Reader words_;
+  };
   // Runs fn(Held&) under one hold of the lock, so that a run of draws whose
   // length depends on the draws costs no lock per draw and no other task's
   // draw comes between them. fn must be short and must not draw through
