@@ -17,11 +17,7 @@ void Rand::drawLock::lockSlow(int seen) {
 }
 
 void Rand::Seed(std::int64_t seed) {
-  locked([&] { gen_.seed(static_cast<std::uint64_t>(seed)); });
-}
-
-std::uint64_t Rand::nextLocked() {
-  return gen_();
+  locked([&] { gen_.Seed(static_cast<std::uint64_t>(seed)); });
 }
 
 std::uint64_t Rand::Next() {
@@ -32,11 +28,8 @@ std::uint64_t Rand::BelowU64(std::uint64_t n) {
   return locked([this, n] { return belowLocked(n); });
 }
 
-std::uint64_t Rand::belowLocked(std::uint64_t n) {
+std::uint64_t Rand::belowOtherLocked(std::uint64_t n) {
   if (n == 0) return nextLocked();
-  // A power of two divides 2^64: nothing is rejected and r % n is the low
-  // bits, without the two divisions.
-  if ((n & (n - 1)) == 0) return nextLocked() & (n - 1);
   // Reject the low values that would make some results more likely.
   if (n != thresholdOf_) {
     threshold_ = (0 - n) % n;
@@ -53,14 +46,6 @@ std::int64_t Rand::Below(std::int64_t n) {
   return static_cast<std::int64_t>(BelowU64(static_cast<std::uint64_t>(n)));
 }
 
-namespace {
-
-double toUniform(std::uint64_t bits) {
-  return static_cast<double>(bits >> 11) * 0x1.0p-53;
-}
-
-}  // namespace
-
 double Rand::Uniform() {
   return toUniform(Next());
 }
@@ -69,15 +54,6 @@ void Rand::Uniforms(std::span<double> out) {
   locked([&] {
     for (double& u : out) u = toUniform(nextLocked());
   });
-}
-
-double Rand::Held::Uniform() {
-  return toUniform(r_.nextLocked());
-}
-
-std::int64_t Rand::Held::Below(std::int64_t n) {
-  if (n <= 0) return 0;
-  return static_cast<std::int64_t>(r_.belowLocked(static_cast<std::uint64_t>(n)));
 }
 
 Rand& Global() {

@@ -1,6 +1,6 @@
-// Random numbers that reproduce: mt19937_64 (whose output the standard fixes)
-// with our own reductions to integers and floats (std::*_distribution output
-// differs between library versions).
+// Random numbers that reproduce: mt19937_64 (whose output the standard fixes;
+// Mt64 makes the same words a block at a time) with our own reductions to integers and floats
+// (std::*_distribution output differs between library versions).
 //
 // The engine draws from one process-wide generator, seeded at start-up with
 // Seed; tests seed it to get fixed draws. Ranges and other owners of a
@@ -10,9 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <random>
 #include <span>
 #include <thread>
+
+#include "vorn/alg/mt64.h"
 
 namespace vorn::alg {
 
@@ -41,13 +42,42 @@ class Rand {
   // and Below, in order.
   class Held {
    public:
-    double Uniform();
-    std::int64_t Below(std::int64_t n);
+    double Uniform() { return toUniform(r_.nextLocked()); }
+    std::int64_t Below(std::int64_t n) {
+      if (n <= 0) return 0;
+      return static_cast<std::int64_t>(r_.belowLocked(static_cast<std::uint64_t>(n)));
+    }
 
    private:
     friend class Rand;
     explicit Held(Rand& r) : r_(r) {}
     Rand& r_;
+  };
+  // The draws of a long loop under a hold, with the generator's place kept
+  // in the Run (see Mt64::Reader): the same values as the Held's Uniform and
+  // Below, in order. While a Run is alive, draw only through it.
+  class Run {
+   public:
+    explicit Run(Held& h) : r_(h.r_), words_(h.r_.gen_) {}
+    double Uniform() { return toUniform(words_()); }
+    // Uniform() < num / 2^log2Den, the same draw and the same answer,
+    // worked out on the draw's bits (exact while num < 2^(11 + log2Den)).
+    bool UniformBelow(std::uint64_t num, unsigned log2Den) {
+      return (words_() >> 11) < (num << (53 - log2Den));
+    }
+    std::int64_t Below(std::int64_t n) {
+      if (n <= 0) return 0;
+      const auto u = static_cast<std::uint64_t>(n);
+      if ((u & (u - 1)) == 0) return static_cast<std::int64_t>(words_() & (u - 1));
+      words_.Settle();
+      const auto v = r_.belowOtherLocked(u);
+      words_.Resume();
+      return static_cast<std::int64_t>(v);
+    }
+
+   private:
+    Rand& r_;
+    Mt64::Reader words_;
   };
   // Runs fn(Held&) under one hold of the lock, so that a run of draws whose
   // length depends on the draws costs no lock per draw and no other task's
@@ -129,12 +159,23 @@ class Rand {
     std::atomic<int> state_{free};
   };
 
-  std::uint64_t nextLocked();
-  std::uint64_t belowLocked(std::uint64_t n);
+  // A uniform number in [0, 1) from the top 53 of 64 random bits.
+  static double toUniform(std::uint64_t bits) {
+    return static_cast<double>(bits >> 11) * 0x1.0p-53;
+  }
+  std::uint64_t nextLocked() { return gen_(); }
+  std::uint64_t belowLocked(std::uint64_t n) {
+    // A power of two divides 2^64: nothing is rejected and r % n is the low
+    // bits, without the two divisions.
+    if ((n & (n - 1)) == 0 && n != 0) return nextLocked() & (n - 1);
+    return belowOtherLocked(n);
+  }
+  // belowLocked for 0 (2^64) and bounds that are not powers of two.
+  std::uint64_t belowOtherLocked(std::uint64_t n);
 
   drawLock mu_;
   std::atomic<std::thread::id> holder_{};
-  std::mt19937_64 gen_;
+  Mt64 gen_;
   // The rejection threshold of the last bound below a non-power of two, kept
   // under the lock: loops draw below one bound many times over.
   std::uint64_t thresholdOf_ = 0;

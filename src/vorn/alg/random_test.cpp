@@ -7,11 +7,14 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <set>
 #include <vector>
 
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "vorn/alg/cpu.h"
+#include "vorn/alg/mt64.h"
 #include "vorn/alg/numeric.h"
 
 namespace vorn::alg {
@@ -48,6 +51,47 @@ TEST(NumericTest, RoundF64) {
       {-0.5, -1}, {0.0, 0},   {7.0, 7},   {std::nan(""), 0}, {1e300, INT64_MAX},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundF64(c.in), c.out) << c.in;
+}
+
+// The block generator's words are the standard engine's, across several
+// blocks and after seeding again part-way through a block; so are Rand's.
+TEST(RandomTest, Mt64IsTheStandardEngine) {
+  for (const std::uint64_t seed :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{42}, std::uint64_t{5489},
+        ~std::uint64_t{0}, std::uint64_t{1} << 63}) {
+    Mt64 got(seed);
+    std::mt19937_64 want(seed);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(got(), want()) << seed << " " << i;
+    got.Seed(seed + 7);
+    want.seed(seed + 7);
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(got(), want()) << seed << " reseeded " << i;
+  }
+  Rand r(-3);
+  std::mt19937_64 want(static_cast<std::uint64_t>(-3));
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(r.Next(), want()) << i;
+}
+
+// The AVX2 block loop gives the plain loop's state and output from any
+// state, not only from seeded ones.
+TEST(RandomTest, Mt64BlockLoopsAgree) {
+#if defined(VORN_HAS_AVX2_PATH)
+  if (!hasAvx2) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937_64 fill(77);
+  for (int round = 0; round < 20; ++round) {
+    std::uint64_t plain[Mt64::StateWords], wide[Mt64::StateWords];
+    for (auto& w : plain) w = round == 0 ? ~std::uint64_t{0} : fill();
+    std::copy(std::begin(plain), std::end(plain), std::begin(wide));
+    std::uint64_t outPlain[Mt64::StateWords], outWide[Mt64::StateWords];
+    Mt64Block(plain, outPlain, false);
+    Mt64Block(wide, outWide, true);
+    for (std::size_t i = 0; i < Mt64::StateWords; ++i) {
+      ASSERT_EQ(wide[i], plain[i]) << round << " state " << i;
+      ASSERT_EQ(outWide[i], outPlain[i]) << round << " out " << i;
+    }
+  }
+#else
+  GTEST_SKIP() << "no AVX2 loop on this processor family";
+#endif
 }
 
 TEST(RandomTest, SeededDrawsRepeat) {

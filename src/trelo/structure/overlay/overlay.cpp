@@ -1,8 +1,14 @@
 #include "trelo/structure/overlay/overlay.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "trelo/class/labels.h"
 #include "vorn/alg/numeric.h"
@@ -36,6 +42,106 @@ Label labelOf(RGBA c) {
   if (b > g) return class_::WaterLabel;
   if (g >= 2) return class_::TreloLabel;
   return class_::OilLabel;
+}
+
+// A pixel as its four bytes lie in memory, loaded and stored whole; the
+// masks pick its colour and its alpha.
+static_assert(std::endian::native == std::endian::little);
+using packed = std::uint32_t;
+constexpr packed colourBytes = 0x00FFFFFF;
+constexpr packed alphaByte = 0xFF000000;
+
+packed load(const std::uint8_t* p) {
+  packed v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store(std::uint8_t* p, packed v) {
+  std::memcpy(p, &v, sizeof v);
+}
+packed pack(RGBA c) {
+  return load(c.data());
+}
+
+Label labelOf(packed c) {
+  return labelOf(RGBA{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                      static_cast<std::uint8_t>(c >> 16), 0});
+}
+
+// The channel-wise maximum of the colours of old and c, with c's alpha.
+packed maxBlend(packed old, packed c) {
+#if defined(__SSE2__)
+  const __m128i m = _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(old)),
+                                 _mm_cvtsi32_si128(static_cast<int>(c)));
+  return (static_cast<packed>(_mm_cvtsi128_si32(m)) & colourBytes) | (c & alphaByte);
+#else
+  packed out = c & alphaByte;
+  for (int shift = 0; shift < 24; shift += 8) {
+    out |= std::max((old >> shift) & 0xFF, (c >> shift) & 0xFF) << shift;
+  }
+  return out;
+#endif
+}
+
+// Where paint creeping from a pixel lands, for each pixel of a cell in the
+// order the fade pass visits them (i = 16 x + y) and each entry e of
+// spreadMods, at hops[8 i + e]: the target's cell, by its offset (dx, dy)
+// from this one as 3 (dy + 1) + dx + 1, and its pixel in that cell, as
+// 16 y + x.
+struct hop {
+  std::uint8_t cell, pixel;
+};
+constexpr auto hops = [] {
+  std::array<hop, cellSize * cellSize * spreadMods.size()> out{};
+  for (std::int64_t x = 0; x < cellSize; ++x) {
+    for (std::int64_t y = 0; y < cellSize; ++y) {
+      for (std::size_t e = 0; e < spreadMods.size(); ++e) {
+        const std::int64_t tx = x + spreadMods[e][0], ty = y + spreadMods[e][1];
+        const std::int64_t cdx = tx < 0 ? -1 : tx >= cellSize ? 1 : 0;
+        const std::int64_t cdy = ty < 0 ? -1 : ty >= cellSize ? 1 : 0;
+        const std::int64_t px = tx - cdx * cellSize, py = ty - cdy * cellSize;
+        out[static_cast<std::size_t>(x * cellSize + y) * spreadMods.size() + e] = {
+            static_cast<std::uint8_t>(3 * (cdy + 1) + cdx + 1),
+            static_cast<std::uint8_t>(py * cellSize + px)};
+      }
+    }
+  }
+  return out;
+}();
+
+// What painting a cell needs, read out of it once: its pixels (null for a
+// cell that is not floor) and its space, and its leaf while that may be
+// clean (paint marks it dirty and clears this field, as nothing cleans it
+// while the overlay's lock is held).
+struct paintTarget {
+  std::uint8_t* pix = nullptr;
+  collision::Space* s = nullptr;
+  quadcell* leaf = nullptr;
+};
+
+paintTarget targetOf(const cell* ce) {
+  if (ce == nullptr || !ce->r) return {};
+  return {ce->r->Pix(), ce->s.get(), ce->quadLocation};
+}
+
+// Paints pixel (px, py) of cell t with colour c, whose label is l: the
+// steps of updatePixel after finding the cell.
+[[gnu::always_inline]] inline void paintInto(paintTarget& t, std::int64_t px, std::int64_t py,
+                                             packed c, Label l, vorn::alg::Rand::Run& rnd) {
+  const packed old = load(t.pix + py * rowBytes + px * 4);
+  t.s->SetLabel(l);
+  if (l == class_::FireLabel) [[unlikely]] {
+    if (rnd.Uniform() < 0.75) return;
+    const std::int64_t o = rnd.Below(8);
+    const std::int64_t p = rnd.Below(8);
+    px = (px + o) % cellSize;
+    py = (py + p) % cellSize;
+  }
+  if (t.leaf != nullptr) {
+    t.leaf->setDirty(true);
+    t.leaf = nullptr;
+  }
+  store(t.pix + py * rowBytes + px * 4, maxBlend(old, c));
 }
 
 // a + b, held inside the int64_t range.
@@ -149,7 +255,8 @@ std::int64_t Overlay::update(vorn::event::CID, const std::any& payload) {
   const std::int64_t x1 = std::min(addSat(x, size), W), y1 = std::min(addSat(y, size), H);
   if (x0 >= x1 || y0 >= y1) return 0;
   std::lock_guard lock(mu_);
-  vorn::alg::Global().WithHeld([&](vorn::alg::Rand::Held& rnd) {
+  vorn::alg::Global().WithHeld([&](vorn::alg::Rand::Held& held) {
+    vorn::alg::Rand::Run rnd(held);
     for (std::int64_t px = x0; px < x1; ++px) {
       for (std::int64_t py = y0; py < y1; ++py) paint(px, py, c, rnd);
     }
@@ -159,34 +266,19 @@ std::int64_t Overlay::update(vorn::event::CID, const std::any& payload) {
 
 void Overlay::updatePixel(std::int64_t x, std::int64_t y, RGBA c) {
   std::lock_guard lock(mu_);
-  vorn::alg::Global().WithHeld([&](vorn::alg::Rand::Held& rnd) { paint(x, y, c, rnd); });
+  vorn::alg::Global().WithHeld([&](vorn::alg::Rand::Held& held) {
+    vorn::alg::Rand::Run rnd(held);
+    paint(x, y, c, rnd);
+  });
 }
 
-void Overlay::paint(std::int64_t x, std::int64_t y, RGBA c, vorn::alg::Rand::Held& rnd) {
+void Overlay::paint(std::int64_t x, std::int64_t y, RGBA c, vorn::alg::Rand::Run& rnd) {
   // Negative pixels lie outside the level: truncating division would put
   // -15..-1 into cell 0.
   if (x < 0 || y < 0) return;
-  cell* ce = at(x / cellSize, y / cellSize);
-  if (ce == nullptr || !ce->r) return;
-  std::int64_t px = x % cellSize, py = y % cellSize;
-  std::uint8_t* pix = ce->r->Pix();
-  const std::uint8_t* cur = pix + py * rowBytes + px * 4;
-  const RGBA old{cur[0], cur[1], cur[2], cur[3]};
-  const Label l = labelOf(c);
-  ce->s->SetLabel(l);
-  if (l == class_::FireLabel) {
-    if (rnd.Uniform() < 0.75) return;
-    const std::int64_t o = rnd.Below(8);
-    const std::int64_t p = rnd.Below(8);
-    px = (px + o) % cellSize;
-    py = (py + p) % cellSize;
-  }
-  if (ce->quadLocation != nullptr) ce->quadLocation->setDirty(true);
-  std::uint8_t* dst = pix + py * rowBytes + px * 4;
-  dst[0] = std::max(old[0], c[0]);
-  dst[1] = std::max(old[1], c[1]);
-  dst[2] = std::max(old[2], c[2]);
-  dst[3] = c[3];
+  paintTarget t = targetOf(at(x / cellSize, y / cellSize));
+  if (t.pix == nullptr) return;
+  paintInto(t, x % cellSize, y % cellSize, pack(c), labelOf(c), rnd);
 }
 
 std::int64_t Overlay::enter(vorn::event::CID, const std::any&) {
@@ -229,43 +321,68 @@ void Overlay::fade(Region r) {
   }
 }
 
-void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& rnd) {
-  cell* ce = at(cx, cy);
-  if (ce == nullptr || !ce->r) return;
-  const std::int64_t left = cx * cellSize, top = cy * cellSize;
+void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& held) {
+  const cell* ce = at(cx, cy);
+  const paintTarget self = targetOf(ce);
+  if (self.pix == nullptr) return;
+  vorn::alg::Rand::Run rnd(held);
+  // Where a creeping pixel lands: this cell and its eight neighbours, as
+  // numbered in hops; a target without pixels (outside the level, not
+  // floor) loses the paint.
+  paintTarget around[9];
+  for (std::int64_t dy = -1; dy <= 1; ++dy) {
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      paintTarget& t = around[3 * (dy + 1) + dx + 1];
+      t = targetOf(at(cx + dx, cy + dy));
+      if (t.leaf != nullptr && t.leaf->isDirty()) t.leaf = nullptr;
+    }
+  }
+  // The label of the colour last spread, worked out again only when the
+  // colour changes (most cells hold one paint).
+  packed labelled = 0;
+  Label label = labelOf(labelled);
   bool cleanUp = true, mustClean = false;
-  std::uint8_t* pix = ce->r->Pix();
+  const hop* from = hops.data();
   for (std::int64_t px = 0; px < cellSize; ++px) {
-    for (std::int64_t py = 0; py < cellSize; ++py) {
-      std::uint8_t* p = pix + py * rowBytes + px * 4;
-      const std::int64_t R = p[0], G = p[1], B = p[2], A = p[3];
-      if (R == 0 && G == 0 && B == 0) continue;
+    for (std::int64_t py = 0; py < cellSize; ++py, from += spreadMods.size()) {
+      std::uint8_t* p = self.pix + py * rowBytes + px * 4;
+      packed v = load(p);
+      if ((v & colourBytes) == 0) continue;
+      const std::uint32_t A = v >> 24;
       if (A < 2) {
-        p[0] = p[1] = p[2] = p[3] = 0;
+        store(p, 0);
         mustClean = true;
         continue;
       }
-      std::int64_t a2 = A;
+      cleanUp = false;
       // The fade is certain (a uniform draw is below 1) for every colour
       // the paint table and its channel-wise maxima make: the draw is
-      // taken only where the threshold is below 1.
-      const std::int64_t fadeNum = 257 * R + (257 * B) / 2 + 128;
-      if (fadeNum >= 511 || rnd.Uniform() < static_cast<double>(fadeNum) / 511.0) {
-        a2 = A - 1;
-        p[3] = static_cast<std::uint8_t>(a2);
+      // taken only where the threshold (257 R + 257 B / 2 + 128) / 511 is
+      // below 1, which needs R below 2 and B below 4.
+      bool fades = (v & 0x00FC00FE) != 0;
+      if (!fades) {
+        const std::uint32_t R = v & 0xFF, B = (v >> 16) & 0xFF;
+        const std::uint32_t fadeNum = 257 * R + (257 * B) / 2 + 128;
+        fades = fadeNum >= 511 || rnd.Uniform() < static_cast<double>(fadeNum) / 511.0;
       }
-      if (257 * A > 50000 && rnd.Uniform() < static_cast<double>(257 * A) / 65536.0) {
-        const auto& [dx, dy] = spreadMods[static_cast<std::size_t>(rnd.Below(8))];
-        paint(left + px + dx, top + py + dy,
-              RGBA{static_cast<std::uint8_t>(R), static_cast<std::uint8_t>(G),
-                   static_cast<std::uint8_t>(B), static_cast<std::uint8_t>(a2)},
-              rnd);
+      if (fades) {
+        v -= packed{1} << 24;
+        store(p, v);
       }
-      cleanUp = false;
+      // Creeps when a draw is below 257 A / 65536.
+      if (A < SpreadAlpha || !rnd.UniformBelow(257 * A, 16)) continue;
+      const hop h = from[rnd.Below(8)];
+      paintTarget& t = around[h.cell];
+      if (t.pix == nullptr) continue;
+      if ((v & colourBytes) != labelled) {
+        labelled = v & colourBytes;
+        label = labelOf(labelled);
+      }
+      paintInto(t, h.pixel % cellSize, h.pixel / cellSize, v, label, rnd);
     }
   }
   if (cleanUp && mustClean) {
-    ce->s->SetLabel(class_::FloorLabel);
+    self.s->SetLabel(class_::FloorLabel);
     if (ce->quadLocation != nullptr) ce->quadLocation->setDirty(false);
   }
 }

@@ -134,7 +134,7 @@ class Overlay : public vorn::render::LayeredPoint, public vorn::event::Entity {
 
  private:
   // updatePixel with mu_ and the process-wide generator held.
-  void paint(std::int64_t x, std::int64_t y, RGBA c, vorn::alg::Rand::Held& rnd);
+  void paint(std::int64_t x, std::int64_t y, RGBA c, vorn::alg::Rand::Run& rnd);
   // One cell's fade and creep, with mu_ and the generator held.
   void fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& rnd);
   cell* at(std::int64_t cx, std::int64_t cy);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "testing/poll.h"
 #include "trelo/class/labels.h"
@@ -339,6 +341,166 @@ TEST_F(OverlayTest, RunTimeLiquidsFollowThePaintedLabels) {
   EXPECT_EQ(tile::NewOilTile(2, 1, nullptr), nullptr);
   EXPECT_EQ(tile::NewFireTile(3, 3, nullptr), nullptr);
   EXPECT_NE(tile::NewFireTile(0, 3, nullptr), nullptr);  // plain floor
+}
+
+// The fade pass and painting step by step as the rules state them, over
+// level pixels, cell labels and leaf flags of their own, drawing from a
+// generator of their own.
+class stepwiseOverlay {
+ public:
+  stepwiseOverlay(const Overlay& ov, std::int64_t seed)
+      : cols_(ov.Columns()), rows_(ov.Rows()), rnd_(seed) {
+    for (std::int64_t cx = 0; cx < cols_; ++cx) {
+      for (std::int64_t cy = 0; cy < rows_; ++cy) {
+        floor_.push_back(ov.CellAt(cx, cy).r != nullptr);
+        label_.push_back(ov.LabelAt(cx, cy));
+        dirty_.push_back(ov.DirtyAt(cx, cy));
+      }
+    }
+    for (std::int64_t x = 0; x < ov.W; ++x) {
+      for (std::int64_t y = 0; y < ov.H; ++y) pix_.push_back(ov.PixelAt(x, y));
+    }
+  }
+
+  void updatePixel(std::int64_t x, std::int64_t y, RGBA c) {
+    if (x < 0 || y < 0 || x / 16 >= cols_ || y / 16 >= rows_ || !floor_[cell(x / 16, y / 16)])
+      return;
+    const auto [R, G, B, A] = c;
+    const auto at = cell(x / 16, y / 16);
+    const RGBA old = pix(x, y);
+    label_[at] = (R > G && R > B) ? class_::FireLabel
+                 : B > G          ? class_::WaterLabel
+                 : G >= 2         ? class_::TreloLabel
+                                  : class_::OilLabel;
+    std::int64_t px = x % 16, py = y % 16;
+    if (label_[at] == class_::FireLabel) {
+      if (rnd_.Uniform() < 0.75) return;
+      px = (px + rnd_.Below(8)) % 16;
+      py = (py + rnd_.Below(8)) % 16;
+    }
+    dirty_[at] = true;
+    pix(x - x % 16 + px, y - y % 16 + py) = {std::max(old[0], R), std::max(old[1], G),
+                                             std::max(old[2], B), A};
+  }
+
+  // A pass over the whole level. The fade's draw is taken only where its
+  // threshold is below 1, as the overlay does.
+  void pass() {
+    for (std::int64_t cx = 0; cx < cols_; ++cx) {
+      for (std::int64_t cy = 0; cy < rows_; ++cy) {
+        if (!floor_[cell(cx, cy)]) continue;
+        bool cleanUp = true, mustClean = false;
+        for (std::int64_t px = 0; px < 16; ++px) {
+          for (std::int64_t py = 0; py < 16; ++py) {
+            RGBA& q = pix(16 * cx + px, 16 * cy + py);
+            const std::int64_t R = q[0], G = q[1], B = q[2], A = q[3];
+            if (R == 0 && G == 0 && B == 0) continue;
+            if (A < 2) {
+              q = {0, 0, 0, 0};
+              mustClean = true;
+              continue;
+            }
+            std::int64_t a2 = A;
+            const double fade = static_cast<double>(257 * R + (257 * B) / 2 + 128) / 511.0;
+            if (fade >= 1 || rnd_.Uniform() < fade) q[3] = static_cast<std::uint8_t>(a2 = A - 1);
+            if (257 * A > 50000 && rnd_.Uniform() < static_cast<double>(257 * A) / 65536.0) {
+              const auto [dx, dy] = spreadMods[static_cast<std::size_t>(rnd_.Below(8))];
+              updatePixel(16 * cx + px + dx, 16 * cy + py + dy,
+                          {static_cast<std::uint8_t>(R), static_cast<std::uint8_t>(G),
+                           static_cast<std::uint8_t>(B), static_cast<std::uint8_t>(a2)});
+            }
+            cleanUp = false;
+          }
+        }
+        if (cleanUp && mustClean) {
+          label_[cell(cx, cy)] = class_::FloorLabel;
+          dirty_[cell(cx, cy)] = false;
+        }
+      }
+    }
+  }
+
+  // The first difference from ov, or "" when there is none.
+  std::string differenceFrom(const Overlay& ov) const {
+    for (std::int64_t cx = 0; cx < cols_; ++cx) {
+      for (std::int64_t cy = 0; cy < rows_; ++cy) {
+        const std::string where = " of cell " + std::to_string(cx) + "," + std::to_string(cy);
+        if (ov.LabelAt(cx, cy) != label_[cell(cx, cy)]) return "label" + where;
+        if (ov.DirtyAt(cx, cy) != dirty_[cell(cx, cy)]) return "dirty flag" + where;
+        for (std::int64_t x = 16 * cx; x < 16 * cx + 16; ++x) {
+          for (std::int64_t y = 16 * cy; y < 16 * cy + 16; ++y) {
+            if (ov.PixelAt(x, y) != pix_[static_cast<std::size_t>(x * rows_ * 16 + y)]) {
+              return "pixel " + std::to_string(x) + "," + std::to_string(y) + where;
+            }
+          }
+        }
+      }
+    }
+    return "";
+  }
+
+  vorn::alg::Rand& rnd() { return rnd_; }
+
+ private:
+  std::size_t cell(std::int64_t cx, std::int64_t cy) const {
+    return static_cast<std::size_t>(cx * rows_ + cy);
+  }
+  RGBA& pix(std::int64_t x, std::int64_t y) {
+    return pix_[static_cast<std::size_t>(x * rows_ * 16 + y)];
+  }
+
+  std::int64_t cols_, rows_;
+  vorn::alg::Rand rnd_;
+  std::vector<bool> floor_, dirty_;
+  std::vector<collision::Label> label_;
+  std::vector<RGBA> pix_;
+};
+
+// Paint of every kind and strength (every colour the paint table makes and
+// some that it does not, whose fade is uncertain, alphas about the spread
+// and clearing thresholds) on a level with a wall inside it: forty passes
+// leave the same pixels, labels, dirty flags and generator as the rules
+// applied step by step.
+TEST_F(OverlayTest, FadePassesFollowTheRulesStepByStep) {
+  const RGBA colours[] = {{0, 0, 255, 0},     {1, 1, 1, 0},     {255, 0, 0, 0}, {0, 255, 200, 0},
+                          {255, 255, 255, 0}, {255, 0, 255, 0}, {1, 0, 0, 0},   {0, 0, 1, 0},
+                          {0, 1, 0, 0},       {0, 0, 2, 0},     {0, 0, 0, 0}};
+  const std::uint8_t alphas[] = {0, 1, 2, 3, 100, 194, 195, 196, 254, 255};
+  for (const std::int64_t seed : {3, 4}) {
+    SetUp();
+    auto ov = made(makeGround(7, 5, [](std::int64_t x, std::int64_t y) {
+      return x == 3 && y == 2 ? tile::WallSheetTileID : tile::FloorTileID;
+    }));
+    vorn::alg::Rand fill(seed);
+    for (std::int64_t cx = 0; cx < 7; ++cx) {
+      for (std::int64_t cy = 0; cy < 5; ++cy) {
+        const cell& ce = ov->CellAt(cx, cy);
+        if (!ce.r || fill.Below(4) == 0) continue;  // a quarter stays clean
+        // Cells of one colour, of mixed colours, with gaps.
+        const auto kind = fill.Below(3);
+        const RGBA one = colours[fill.Below(std::size(colours))];
+        for (std::int64_t i = 0; i < 16 * 16; ++i) {
+          if (kind == 2 && fill.Below(3) == 0) continue;
+          RGBA c = kind == 0 ? one : colours[fill.Below(std::size(colours))];
+          c[3] = alphas[fill.Below(std::size(alphas))];
+          std::copy(c.begin(), c.end(), ce.r->Pix() + 4 * i);
+        }
+        ce.s->SetLabel(class_::WaterLabel);
+        ce.quadLocation->setDirty(true);
+      }
+    }
+    stepwiseOverlay want(*ov, 0);
+    ASSERT_EQ(want.differenceFrom(*ov), "");
+    vorn::alg::Seed(seed);
+    want.rnd().Seed(seed);
+    for (int pass = 0; pass < 40; ++pass) {
+      ov->fade({0, 0, ov->W, ov->H});
+      want.pass();
+      ASSERT_EQ(want.differenceFrom(*ov), "") << "seed " << seed << " pass " << pass;
+      ASSERT_EQ(vorn::alg::Global().Next(), want.rnd().Next())
+          << "seed " << seed << " pass " << pass;
+    }
+  }
 }
 
 }  // namespace
