@@ -198,19 +198,24 @@ inline void checkLevel(const Generated& g, Climate climate, doodad::Type keycard
 
   // Connected: from the start over passable ground to every room with an
   // exit and to the end room.
-  std::vector<std::vector<bool>> seen(at(W), std::vector<bool>(at(H), false));
-  std::deque<path::Point> queue{start};
-  seen[at(start.X)][at(start.Y)] = true;
-  while (!queue.empty()) {
-    const path::Point p = queue.front();
-    queue.pop_front();
-    for (const auto& [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
-      const std::int64_t nx = p.X + dx, ny = p.Y + dy;
-      if (!passable(nx, ny) || seen[at(nx)][at(ny)]) continue;
-      seen[at(nx)][at(ny)] = true;
-      queue.push_back({nx, ny});
+  // The cells a walk from the start reaches over passable cells it may enter.
+  const auto walk = [&](const auto& mayEnter) {
+    std::vector<std::vector<bool>> seen(at(W), std::vector<bool>(at(H), false));
+    std::deque<path::Point> queue{start};
+    seen[at(start.X)][at(start.Y)] = true;
+    while (!queue.empty()) {
+      const path::Point p = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+        const std::int64_t nx = p.X + dx, ny = p.Y + dy;
+        if (!passable(nx, ny) || seen[at(nx)][at(ny)] || !mayEnter(nx, ny)) continue;
+        seen[at(nx)][at(ny)] = true;
+        queue.push_back({nx, ny});
+      }
     }
-  }
+    return seen;
+  };
+  const auto seen = walk([](std::int64_t, std::int64_t) { return true; });
   for (std::size_t i = 0; i < g.Rooms.size(); ++i) {
     const room::Room& r = g.Rooms[i];
     if (r.Exit.empty() && !r.LevelEnd) continue;
@@ -357,22 +362,10 @@ inline void checkLevel(const Generated& g, Climate climate, doodad::Type keycard
     }
     std::vector<std::vector<bool>> walked;
     for (;;) {
-      walked.assign(at(W), std::vector<bool>(at(H), false));
-      std::deque<path::Point> q{start};
-      walked[at(start.X)][at(start.Y)] = true;
-      while (!q.empty()) {
-        const path::Point p = q.front();
-        q.pop_front();
-        for (const auto& [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
-          const std::int64_t nx = p.X + dx, ny = p.Y + dy;
-          if (!passable(nx, ny) || walked[at(nx)][at(ny)]) continue;
-          if (auto* door = dynamic_cast<tile::DoorTile*>(lv[1][at(nx)][at(ny)].get())) {
-            if (!open.contains(door->Lock.load())) continue;
-          }
-          walked[at(nx)][at(ny)] = true;
-          q.push_back({nx, ny});
-        }
-      }
+      walked = walk([&](std::int64_t x, std::int64_t y) {
+        auto* door = dynamic_cast<tile::DoorTile*>(lv[1][at(x)][at(y)].get());
+        return door == nullptr || open.contains(door->Lock.load());
+      });
       std::map<std::int64_t, std::int64_t> reached;
       for (const auto& [e, colour] : hung) {
         bool beside = false;
