@@ -117,7 +117,7 @@ std::shared_ptr<Trashcan> NewTrashcan() {
   const auto id = t->Init();
   // Before any handler can reach it.
   t->firearm = tools::firearms::NewTreloSpray();
-  static_cast<AI&>(*t) = NewAI(id);
+  static_cast<AI&>(*t) = NewAIRecord(id);
   {
     std::lock_guard g(*t->Lock());
     t->W = 16;
@@ -156,6 +156,8 @@ std::shared_ptr<Trashcan> NewTrashcan() {
   id.Bind(trashcanFrag, "FragHit");
 
   if (anim) ui::Draw(anim, TruncToInt64(t->Y()) + 32);
+  // The trashcan is whole: from here on frames and hits may reach it.
+  BindAI(id);
   return t;
 }
 
