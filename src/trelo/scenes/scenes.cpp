@@ -29,10 +29,10 @@ namespace render = vorn::render;
 namespace event = vorn::event;
 using Next = std::pair<std::string, std::shared_ptr<vorn::SceneResult>>;
 
-std::int64_t zonesCleared = 0;
+std::atomic<std::int64_t> zonesCleared = 0;
 std::int64_t zonesToClimate = 2;
 std::int64_t totalZones = 2;
-bool firstZone = true;
+std::atomic<bool> firstZone = true;
 
 std::array<std::int64_t, ammoKinds> storedAmmos{};
 std::int64_t keycard = 0;

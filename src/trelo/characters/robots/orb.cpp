@@ -203,7 +203,7 @@ std::shared_ptr<Orb> NewOrb() {
   auto anim = vorn::render::NewCompound("stillRT", std::move(m));
   o->R = anim;
 
-  static_cast<Droid&>(*o) = NewDroid(anim, id);
+  static_cast<Droid&>(*o) = NewDroidRecord(anim, id);
   if (anim) ui::Draw(anim, TruncToInt64(o->Y()) + 32);
 
   id.Bind(effectFactorBindable(class_::WaterLabel, 0.25), "WaterHit");
@@ -234,6 +234,7 @@ std::shared_ptr<Orb> NewOrb() {
   }
   // The orb is whole: from here on frames and hits may reach it.
   BindAI(id);
+  BindDroid(id);
   return o;
 }
 

@@ -146,7 +146,7 @@ std::shared_ptr<Trashcan> NewTrashcan() {
   m["DN"] = sheetAnimation(TrashcanSheet, 6, 1, false);
   auto anim = vorn::render::NewCompound("RT", std::move(m));
   t->R = anim;
-  static_cast<Droid&>(*t) = NewDroid(anim, id);
+  static_cast<Droid&>(*t) = NewDroidRecord(anim, id);
 
   id.Bind(effectFactorBindable(class_::WaterLabel, 0.25), "WaterHit");
   id.Bind(effectFactorBindable(class_::FireLabel, 0.25), "FireHit");
@@ -158,6 +158,7 @@ std::shared_ptr<Trashcan> NewTrashcan() {
   if (anim) ui::Draw(anim, TruncToInt64(t->Y()) + 32);
   // The trashcan is whole: from here on frames and hits may reach it.
   BindAI(id);
+  BindDroid(id);
   return t;
 }
 
