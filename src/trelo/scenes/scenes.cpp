@@ -103,6 +103,9 @@ std::shared_ptr<ui::TextBox> roundButton(double x, double y, double w, render::C
 
 void menuStart(const std::string&, const std::any&) {
   vorn::dlog::Verb("Start Menu");
+  // A second click on a button of the last visit may have set the flag
+  // again after the scene ended; it must not end this visit at once.
+  startGame = false;
   menuNextScene.Store("levelSelect");
   const auto fonts = class_::Fonts();
   ui::NewText(fonts->Get("def"), class_::Release.String(), 5, 475, 0);
