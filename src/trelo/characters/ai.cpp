@@ -176,6 +176,12 @@ void SetSweepAction(StateAction f) {
 }
 
 AI NewAI(vorn::event::CID id) {
+  AI ai = NewAIRecord(id);
+  BindAI(id);
+  return ai;
+}
+
+AI NewAIRecord(vorn::event::CID id) {
   AI ai;
   static_cast<Character&>(ai) = NewCharacter(id);
   ai.PlayerX = -1;
@@ -186,16 +192,19 @@ AI NewAI(vorn::event::CID id) {
   ai.AfterWaitState = AlertState;
   ai.AfterSwitchState = WanderingState;
   ai.WanderVector = vorn::physics::NewVector(1, 0);
+  if (ai.FootSpace) {
+    for (const auto& [label, handler] : aiCollisionBindings()) ai.FootSpace->Add(label, handler);
+  }
+  return ai;
+}
+
+void BindAI(vorn::event::CID id) {
   id.BindPriority(enterAI, "EnterFrame", 0);
   id.BindPriority(onHitHealthy, "onHit", 0);
   id.BindPriority(alert, "Alert", 0);
   id.BindPriority(alertOff, "AlertOff", 0);
   id.BindPriority(caution, "Caution", 0);
   id.BindPriority(stat::Bind("EnemyStunned", 1), "StunStart", 0);
-  if (ai.FootSpace) {
-    for (const auto& [label, handler] : aiCollisionBindings()) ai.FootSpace->Add(label, handler);
-  }
-  return ai;
 }
 
 void NewAStar(AI& ai) {

@@ -8,7 +8,9 @@
 //   class Goon : public AI, public Human, public Enemy { ... };
 //   auto g = std::make_shared<Goon>();
 //   const auto id = g->Init();
-//   static_cast<AI&>(*g) = NewAI(id);
+//   static_cast<AI&>(*g) = NewAIRecord(id);
+//   ...                                 // the rest of the enemy
+//   BindAI(id);                         // handlers reach it from here on
 //
 // Paths are lists of tiles with the target first: the last element is the
 // next tile to reach. A tile point (X, Y) stands for the pixel (16X, 16Y).
@@ -125,6 +127,13 @@ class Enemy : public virtual Effectoid {
 // "AlertOff", "Caution" to their handlers and "StunStart" to a count of
 // "EnemyStunned"; adds aiCollisionBindings to the foot.
 AI NewAI(vorn::event::CID id);
+// NewAI in two steps, for kinds that build more of the enemy after the
+// record: NewAIRecord fills the record without binding anything, BindAI
+// makes the bindings. A kind binds last, once the whole enemy is built, so
+// that no frame or hit handler reaches it while its record is still being
+// assigned.
+AI NewAIRecord(vorn::event::CID id);
+void BindAI(vorn::event::CID id);
 
 // Requests a path toward the target the state gives (the search point when
 // alert, a supply point when fleeing, else the patrol point at

@@ -309,10 +309,23 @@ Human NewHuman(vorn::render::Compound::Map animationMap, const std::string& star
 }
 
 Droid NewDroid(std::shared_ptr<vorn::render::Compound> anim, vorn::event::CID id) {
-  id.Bind(droidEnter, "EnterFrame");
-  Droid d;
-  d.Status = NewEffected(std::move(anim), id);
+  Droid d = NewDroidRecord(std::move(anim), id);
+  BindDroid(id);
   return d;
+}
+
+Droid NewDroidRecord(std::shared_ptr<vorn::render::Compound> anim, vorn::event::CID id) {
+  RecordLockPtr lock;
+  const auto e = id.E();
+  if (auto* h = dynamic_cast<Healthy*>(e.get())) lock = h->Lock();
+  Droid d;
+  d.Status = std::make_shared<Effected>(std::move(anim), id, std::move(lock));
+  return d;
+}
+
+void BindDroid(vorn::event::CID id) {
+  id.Bind(droidEnter, "EnterFrame");
+  id.Bind(effectedEnterFrame, "EnterFrame");
 }
 
 std::int64_t droidEnter(vorn::event::CID id, const std::any&) {

@@ -201,6 +201,13 @@ Human NewHuman(vorn::render::Compound::Map animationMap, const std::string& star
 // Binds "EnterFrame" to droidEnter for id and returns a Droid whose status
 // record is NewEffected(anim, id).
 Droid NewDroid(std::shared_ptr<vorn::render::Compound> anim, vorn::event::CID id);
+// NewDroid in two steps, for kinds that build more of the robot after it:
+// NewDroidRecord returns the Droid without binding anything, BindDroid binds
+// "EnterFrame" to droidEnter and to effectedEnterFrame. A kind binds last,
+// once the whole robot is built, so that no frame reaches its status record
+// while it is being assigned.
+Droid NewDroidRecord(std::shared_ptr<vorn::render::Compound> anim, vorn::event::CID id);
+void BindDroid(vorn::event::CID id);
 
 // "EnterFrame" of the robots: heals the id's Mechanoid by 1 while it is
 // drenched in trelo.

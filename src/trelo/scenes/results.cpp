@@ -127,6 +127,9 @@ std::function<Renderables()> getStatText(std::size_t index, double xOff, double 
 void gameCompleteStart(const std::string&, const std::any&) {
   firstZone = true;
   zonesCleared = 0;
+  // A second click on "Main Menu" (or the controls' "Back") may have set
+  // the flag after that scene ended; it must not end this visit at once.
+  toMenu = false;
 
   const auto black = font("black");
   const auto roundW = [&](const std::string& s) {

@@ -29,10 +29,10 @@ namespace render = vorn::render;
 namespace event = vorn::event;
 using Next = std::pair<std::string, std::shared_ptr<vorn::SceneResult>>;
 
-std::int64_t zonesCleared = 0;
+std::atomic<std::int64_t> zonesCleared = 0;
 std::int64_t zonesToClimate = 2;
 std::int64_t totalZones = 2;
-bool firstZone = true;
+std::atomic<bool> firstZone = true;
 
 std::array<std::int64_t, ammoKinds> storedAmmos{};
 std::int64_t keycard = 0;
@@ -103,6 +103,9 @@ std::shared_ptr<ui::TextBox> roundButton(double x, double y, double w, render::C
 
 void menuStart(const std::string&, const std::any&) {
   vorn::dlog::Verb("Start Menu");
+  // A second click on a button of the last visit may have set the flag
+  // again after the scene ended; it must not end this visit at once.
+  startGame = false;
   menuNextScene.Store("levelSelect");
   const auto fonts = class_::Fonts();
   ui::NewText(fonts->Get("def"), class_::Release.String(), 5, 475, 0);

@@ -36,11 +36,12 @@
 
 namespace trelo::scenes {
 
-// Campaign progress.
-extern std::int64_t zonesCleared;    // levels completed in this campaign
-extern std::int64_t zonesToClimate;  // levels per climate
-extern std::int64_t totalZones;      // from here on a completed level ends the campaign
-extern bool firstZone;               // the next hub visit starts a campaign
+// Campaign progress. The level's end, the death panel and the scenes' starts
+// run on different tasks: the two that change during play are atomic.
+extern std::atomic<std::int64_t> zonesCleared;  // levels completed in this campaign
+extern std::int64_t zonesToClimate;             // levels per climate
+extern std::int64_t totalZones;                 // from here on a completed level ends the campaign
+extern std::atomic<bool> firstZone;             // the next hub visit starts a campaign
 
 // Carried player state: ammunition counts indexed by ammunition label
 // minus 19 (-1: unlimited), the keycard held (0 none, 1 green, 2 blue,

@@ -7,7 +7,9 @@ namespace trelo::tools {
 namespace c = class_;
 using vorn::render::Color;
 
-const std::unordered_map<Label, Color> AmmoColorMap = {
+// Left to the end of the process on purpose: a detached task (a grenade's or
+// a particle's) may look a colour up while static objects are destroyed.
+const std::unordered_map<Label, Color>& AmmoColorMap = *new const std::unordered_map<Label, Color>{
     {c::FlashLabel, Color::RGBA(250, 250, 250, 255)},
     {c::EMPLabel, Color::RGBA(60, 190, 230, 255)},
     {c::SmokeLabel, Color::RGBA(50, 50, 50, 255)},

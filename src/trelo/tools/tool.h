@@ -110,8 +110,9 @@ class Pickup {
 };
 
 // The colour of each ammunition and chemical kind: twelve labels, all fully
-// opaque. Built before any game code runs and only read afterwards.
-extern const std::unordered_map<Label, vorn::render::Color> AmmoColorMap;
+// opaque. Built before any game code runs and only read afterwards; never
+// destroyed, so that tasks still running at exit may read it.
+extern const std::unordered_map<Label, vorn::render::Color>& AmmoColorMap;
 
 // AmmoColorMap's colour for kind; the zero colour (transparent black) for a
 // kind without an entry, such as the knife's.

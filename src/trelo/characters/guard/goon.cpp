@@ -157,7 +157,7 @@ render::Compound::Map loadAnimationMap() {
 std::shared_ptr<Goon> NewGoon() {
   auto g = std::make_shared<Goon>();
   const CID id = g->Init();
-  static_cast<AI&>(*g) = NewAI(id);
+  static_cast<AI&>(*g) = NewAIRecord(id);
   static_cast<Human&>(*g) = NewHuman(loadAnimationMap(), "standRT", *g);
   g->SetSpace(collision::NewFullSpace(60, 60, g->W, g->H, class_::GoonLabel, id));
   if (g->FootSpace) {
@@ -202,6 +202,8 @@ std::shared_ptr<Goon> NewGoon() {
   }
   if (tools::devices::IR_IN_USE.load()) lightUpWarmBlood(id, true);
 
+  // The goon is whole: from here on frames and hits may reach it.
+  BindAI(id);
   id.Bind(lightUpWarmBlood, "IRGoggles");
   id.Bind(flashGoon, "FlashHit");
   id.Bind(effectFactorBindable(class_::FireLabel, 1.0), "FireHit");

@@ -178,7 +178,7 @@ std::shared_ptr<Orb> NewOrb() {
   SetSweepAction(orbSweep);
   auto o = std::make_shared<Orb>();
   const auto id = o->Init();
-  static_cast<AI&>(*o) = NewAI(id);
+  static_cast<AI&>(*o) = NewAIRecord(id);
 
   o->Space = vorn::collision::NewFullSpace(60, 60, o->W, o->H, class_::OrbLabel, id);
   vorn::collision::Add(o->Space);
@@ -203,7 +203,7 @@ std::shared_ptr<Orb> NewOrb() {
   auto anim = vorn::render::NewCompound("stillRT", std::move(m));
   o->R = anim;
 
-  static_cast<Droid&>(*o) = NewDroid(anim, id);
+  static_cast<Droid&>(*o) = NewDroidRecord(anim, id);
   if (anim) ui::Draw(anim, TruncToInt64(o->Y()) + 32);
 
   id.Bind(effectFactorBindable(class_::WaterLabel, 0.25), "WaterHit");
@@ -219,17 +219,22 @@ std::shared_ptr<Orb> NewOrb() {
     vorn::collision::Add(foot);
   }
 
-  std::lock_guard g(*o->Lock());
-  o->SetHealth(60);
-  o->SetMaxHealth(60);
-  o->SetMass(20);
-  o->Speed.SetPos(1.5, 1.5);
-  o->WaitTime = o->DefWaitTime = 200;
-  o->WanderTime = o->DefWanderTime = 20;
-  o->SwitchTime = o->DefSwitchTime = 3000;
-  o->AfterSwitchState = PatrollingState;
-  o->HearingRadius = 0;
-  o->sweepAngle = -30;
+  {
+    std::lock_guard g(*o->Lock());
+    o->SetHealth(60);
+    o->SetMaxHealth(60);
+    o->SetMass(20);
+    o->Speed.SetPos(1.5, 1.5);
+    o->WaitTime = o->DefWaitTime = 200;
+    o->WanderTime = o->DefWanderTime = 20;
+    o->SwitchTime = o->DefSwitchTime = 3000;
+    o->AfterSwitchState = PatrollingState;
+    o->HearingRadius = 0;
+    o->sweepAngle = -30;
+  }
+  // The orb is whole: from here on frames and hits may reach it.
+  BindAI(id);
+  BindDroid(id);
   return o;
 }
 

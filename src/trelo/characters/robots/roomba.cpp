@@ -238,10 +238,12 @@ std::shared_ptr<Roomba> NewRoomba() {
     static_cast<vorn::physics::Vector&>(*r) = anim->Vec();
     r->R = anim;
   }
-  static_cast<Droid&>(*r) = NewDroid(anim, id);
+  static_cast<Droid&>(*r) = NewDroidRecord(anim, id);
   r->sparks = newSparks(*r);
   if (anim) ui::Draw(anim, TruncToInt64(r->Y() + 16) + 32);
 
+  // The roomba is whole: from here on frames and hits may reach it.
+  BindDroid(id);
   id.Bind(roombaEnter, "EnterFrame");
   id.Bind(onHitHealthy, "onHit");
   id.Bind(roombaOil, "OilStart");

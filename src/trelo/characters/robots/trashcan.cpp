@@ -117,7 +117,7 @@ std::shared_ptr<Trashcan> NewTrashcan() {
   const auto id = t->Init();
   // Before any handler can reach it.
   t->firearm = tools::firearms::NewTreloSpray();
-  static_cast<AI&>(*t) = NewAI(id);
+  static_cast<AI&>(*t) = NewAIRecord(id);
   {
     std::lock_guard g(*t->Lock());
     t->W = 16;
@@ -146,7 +146,7 @@ std::shared_ptr<Trashcan> NewTrashcan() {
   m["DN"] = sheetAnimation(TrashcanSheet, 6, 1, false);
   auto anim = vorn::render::NewCompound("RT", std::move(m));
   t->R = anim;
-  static_cast<Droid&>(*t) = NewDroid(anim, id);
+  static_cast<Droid&>(*t) = NewDroidRecord(anim, id);
 
   id.Bind(effectFactorBindable(class_::WaterLabel, 0.25), "WaterHit");
   id.Bind(effectFactorBindable(class_::FireLabel, 0.25), "FireHit");
@@ -156,6 +156,9 @@ std::shared_ptr<Trashcan> NewTrashcan() {
   id.Bind(trashcanFrag, "FragHit");
 
   if (anim) ui::Draw(anim, TruncToInt64(t->Y()) + 32);
+  // The trashcan is whole: from here on frames and hits may reach it.
+  BindAI(id);
+  BindDroid(id);
   return t;
 }
 
