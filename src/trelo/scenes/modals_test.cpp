@@ -65,6 +65,12 @@ TEST_F(ModalsTest, PPausesAndResumes) {
   EXPECT_EQ(text->GetX(), static_cast<double>(100 + 320 - w / 2));
   EXPECT_EQ(text->GetY(), 40 + 240);
   EXPECT_EQ(worldItems(), 1u);
+  // Each "Pause" goes out on a task of its own: a player's second P comes
+  // frames later, after the first has been told.
+  EXPECT_TRUE(Eventually([&] {
+    std::lock_guard lock(mu);
+    return told.size() == 1;
+  }));
 
   pause(0, {});
   EXPECT_FALSE(paused);
