@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -12,12 +12,36 @@ namespace {
 
 constexpr auto kIdleRetire = std::chrono::seconds(20);
 
-// Each idle worker parks on a semaphore of its own; Spawn hands a job straight
+// Each idle worker parks on a signal of its own; Spawn hands a job straight
 // to the most recently idled worker (its stack and caches are still warm), so
-// no shared condition variable is contended.
+// no shared condition variable is contended. (A timed wait on the standard
+// library's semaphore here could miss its release and sleep until the next
+// timer tick, some milliseconds later.)
 struct Worker {
-  std::binary_semaphore wake{0};
+  std::mutex mu;
+  std::condition_variable cv;
+  bool woken = false;
   Fn job;
+
+  // Notified under the lock: once woken, the worker may run, idle and retire,
+  // and its signal goes with it.
+  void wake() {
+    std::lock_guard lock(mu);
+    woken = true;
+    cv.notify_one();
+  }
+  template <class D>
+  bool wakeWithin(D d) {
+    std::unique_lock lock(mu);
+    if (!cv.wait_for(lock, d, [this] { return woken; })) return false;
+    woken = false;
+    return true;
+  }
+  void wakeAtAll() {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [this] { return woken; });
+    woken = false;
+  }
 };
 
 class Pool {
@@ -29,7 +53,7 @@ class Pool {
       idle_.pop_back();
       w->job = std::move(fn);
       lock.unlock();
-      w->wake.release();
+      w->wake();
       return;
     }
     ++threads_;
@@ -52,7 +76,7 @@ class Pool {
         std::lock_guard lock(mu_);
         idle_.push_back(&self);
       }
-      if (!self.wake.try_acquire_for(kIdleRetire)) {
+      if (!self.wakeWithin(kIdleRetire)) {
         std::unique_lock lock(mu_);
         auto it = std::find(idle_.begin(), idle_.end(), &self);
         if (it != idle_.end()) {
@@ -62,7 +86,7 @@ class Pool {
         }
         // A job was handed over just as the wait timed out: take it.
         lock.unlock();
-        self.wake.acquire();
+        self.wakeAtAll();
       }
       self.job();
       self.job = nullptr;  // destroy captures before parking again
@@ -82,8 +106,12 @@ Pool& pool() {
 
 }  // namespace
 
-void Spawn(Fn fn) { pool().submit(std::move(fn)); }
+void Spawn(Fn fn) {
+  pool().submit(std::move(fn));
+}
 
-std::size_t PoolThreads() { return pool().threads(); }
+std::size_t PoolThreads() {
+  return pool().threads();
+}
 
 }  // namespace task
