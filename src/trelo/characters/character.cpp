@@ -1,5 +1,6 @@
 #include "trelo/characters/character.h"
 
+#include <cmath>
 #include <span>
 #include <utility>
 
@@ -377,6 +378,17 @@ const std::unordered_map<std::string, vorn::event::Bindable>& charBindings() {
       {"push", effects::PushBinding},
   };
   return m;
+}
+
+std::string FacingFrom(double mx, double my, const std::string& current) {
+  if (std::abs(mx) > std::abs(my)) {
+    if (mx < -0.001) return "LT";
+    if (mx > 0.001) return "RT";
+    return current;
+  }
+  if (my < -0.001) return "UP";
+  if (my > 0.001) return "DN";
+  return current;
 }
 
 }  // namespace trelo::characters

@@ -244,4 +244,9 @@ void SetDelayFunc(DelayFunc f);
 // delayed calls that a scene end cancels.
 void StartDelay(std::chrono::milliseconds d, std::function<void()> f);
 
+// The facing a movement (mx, my) shows: "LT", "RT", "UP" or "DN" along the
+// larger magnitude (ties go vertical); current while that component is within
+// 0.001 of 0.
+std::string FacingFrom(double mx, double my, const std::string& current);
+
 }  // namespace trelo::characters

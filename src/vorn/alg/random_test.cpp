@@ -20,6 +20,23 @@
 namespace vorn::alg {
 namespace {
 
+// Runs body on tasks tasks at once, each filling its own list; returns the
+// lists once every task is done.
+template <typename T, typename Body>
+std::vector<std::vector<T>> fromTasks(int tasks, const Body& body) {
+  std::vector<std::vector<T>> drawn(static_cast<std::size_t>(tasks));
+  task::WaitGroup wg;
+  wg.Add(tasks);
+  for (int t = 0; t < tasks; ++t) {
+    task::Spawn([&, t] {
+      body(drawn[static_cast<std::size_t>(t)]);
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  return drawn;
+}
+
 TEST(NumericTest, TruncToInt64) {
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
@@ -160,21 +177,13 @@ TEST(RandomTest, UniformsRunsStayWholeAcrossTasks) {
   constexpr int batches = 200;
   constexpr std::size_t run = 8;
   Rand shared(77);
-  std::vector<std::vector<double>> drawn(tasks);
-  task::WaitGroup wg;
-  wg.Add(tasks);
-  for (int t = 0; t < tasks; ++t) {
-    task::Spawn([&, t] {
-      std::vector<double> u(run);
-      for (int i = 0; i < batches; ++i) {
-        shared.Uniforms(u);
-        drawn[static_cast<std::size_t>(t)].insert(drawn[static_cast<std::size_t>(t)].end(),
-                                                  u.begin(), u.end());
-      }
-      wg.Done();
-    });
-  }
-  wg.Wait();
+  const auto drawn = fromTasks<double>(tasks, [&](std::vector<double>& mine) {
+    std::vector<double> u(run);
+    for (int i = 0; i < batches; ++i) {
+      shared.Uniforms(u);
+      mine.insert(mine.end(), u.begin(), u.end());
+    }
+  });
   Rand ref(77);
   std::vector<double> sequence(tasks * batches * run);
   for (double& u : sequence) u = ref.Uniform();
@@ -202,29 +211,21 @@ TEST(RandomTest, HeldRunsAreWholeAndTheSequenceOwn) {
   constexpr int runs = 100;
   constexpr int draws = 12;
   Rand shared(31);
-  std::vector<std::vector<std::uint64_t>> drawn(tasks);
-  task::WaitGroup wg;
-  wg.Add(tasks);
-  for (int t = 0; t < tasks; ++t) {
-    task::Spawn([&, t] {
-      auto& mine = drawn[static_cast<std::size_t>(t)];
-      for (int r = 0; r < runs; ++r) {
-        const auto hold = shared.Hold();
-        const auto again = shared.Hold();
-        mine.push_back(shared.Next());
-        for (int i = 1; i < draws - 2; ++i) {
-          mine.push_back(static_cast<std::uint64_t>(shared.Below(i % 2 == 0 ? 7 : 1000)));
-        }
-        double u[1];
-        shared.Uniforms(u);
-        mine.push_back(static_cast<std::uint64_t>(u[0] * 0x1.0p53));
-        mine.push_back(
-            static_cast<std::uint64_t>(shared.WithHeld([](Rand::Held& h) { return h.Below(13); })));
+  const auto drawn = fromTasks<std::uint64_t>(tasks, [&](std::vector<std::uint64_t>& mine) {
+    for (int r = 0; r < runs; ++r) {
+      const auto hold = shared.Hold();
+      const auto again = shared.Hold();
+      mine.push_back(shared.Next());
+      for (int i = 1; i < draws - 2; ++i) {
+        mine.push_back(static_cast<std::uint64_t>(shared.Below(i % 2 == 0 ? 7 : 1000)));
       }
-      wg.Done();
-    });
-  }
-  wg.Wait();
+      double u[1];
+      shared.Uniforms(u);
+      mine.push_back(static_cast<std::uint64_t>(u[0] * 0x1.0p53));
+      mine.push_back(
+          static_cast<std::uint64_t>(shared.WithHeld([](Rand::Held& h) { return h.Below(13); })));
+    }
+  });
   // Replays one run from ref, whose sequence must be at the run's first value.
   const auto replay = [](Rand& ref) {
     std::vector<std::uint64_t> run{ref.Next()};
@@ -269,17 +270,9 @@ TEST(RandomTest, SingleDrawsFromManyTasksTakeTheSequenceOnce) {
   constexpr int tasks = 16;
   constexpr int per = 3000;
   Rand shared(5);
-  std::vector<std::vector<std::uint64_t>> drawn(tasks);
-  task::WaitGroup wg;
-  wg.Add(tasks);
-  for (int t = 0; t < tasks; ++t) {
-    task::Spawn([&, t] {
-      auto& mine = drawn[static_cast<std::size_t>(t)];
-      for (int i = 0; i < per; ++i) mine.push_back(shared.Next());
-      wg.Done();
-    });
-  }
-  wg.Wait();
+  const auto drawn = fromTasks<std::uint64_t>(tasks, [&](std::vector<std::uint64_t>& mine) {
+    for (int i = 0; i < per; ++i) mine.push_back(shared.Next());
+  });
   std::vector<std::uint64_t> all;
   for (const auto& mine : drawn) all.insert(all.end(), mine.begin(), mine.end());
   Rand ref(5);

@@ -346,17 +346,6 @@ const vorn::collision::OnHitMap& playerCollisionBindings() {
   return m;
 }
 
-std::string FacingFrom(double mx, double my, const std::string& current) {
-  if (std::abs(mx) > std::abs(my)) {
-    if (mx < -0.001) return "LT";
-    if (mx > 0.001) return "RT";
-    return current;
-  }
-  if (my < -0.001) return "UP";
-  if (my > 0.001) return "DN";
-  return current;
-}
-
 double FacingAngle(const std::string& dir) {
   if (dir == "DN") return 90;
   if (dir == "LT") return 180;

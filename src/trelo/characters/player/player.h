@@ -308,9 +308,7 @@ void playerCollideLevelEnd(std::int64_t self, std::int64_t other);
 void playerCollidePickup(std::int64_t self, std::int64_t other);
 void playerCollideDoor(std::int64_t self, std::int64_t other);
 
-// The facing for a direction (mx, my): the larger magnitude decides, ties
-// go vertical, and a component within 0.001 of 0 keeps current.
-std::string FacingFrom(double mx, double my, const std::string& current);
+using trelo::characters::FacingFrom;
 // The facing's angle in degrees: "RT" 0, "DN" 90, "LT" 180, "UP" 270, other 0.
 double FacingAngle(const std::string& dir);
 // The muzzle (and knife) offset for a facing, standing or crawling.

@@ -31,18 +31,6 @@ std::shared_ptr<vorn::render::Modifiable> sheetAnimation(const std::string& file
   return vorn::render::NewReverting(*anim);
 }
 
-std::string directionWord(const vorn::physics::Vector& moveDir, const std::string& cur) {
-  const auto [dx, dy] = moveDir.GetPos();
-  if (std::abs(dx) > std::abs(dy)) {
-    if (dx < -0.001) return "LT";
-    if (dx > 0.001) return "RT";
-    return cur;
-  }
-  if (dy < -0.001) return "UP";
-  if (dy > 0.001) return "DN";
-  return cur;
-}
-
 std::int64_t robotResistance(Effectoid& e, double x, double y, Label kind, std::int64_t amount,
                              const Resistances& r) {
   const auto scaled = [amount](double f) {

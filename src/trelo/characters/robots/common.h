@@ -23,9 +23,6 @@ std::shared_ptr<vorn::render::Modifiable> sheetAnimation(const std::string& file
 // stun puff at (x, y) on the world level.
 void bindHit(Effectoid& e, double x, double y, std::int64_t amount);
 
-// The facing a robot's movement shows: "LT", "RT", "UP" or "DN" along the
-// larger component of moveDir, cur while that component is (nearly) 0.
-std::string directionWord(const vorn::physics::Vector& moveDir, const std::string& cur);
 
 // The damage factors of a robot's resistances; a factor of 0 leaves that
 // kind's damage whole.

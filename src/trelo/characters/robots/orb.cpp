@@ -151,7 +151,7 @@ void Orb::Die() {
 void Orb::UpdateAnimation() {
   std::lock_guard g(recordLock());
   const auto cur = GetDir();
-  const auto word = directionWord(MoveDir, cur);
+  const auto word = FacingFrom(MoveDir.X(), MoveDir.Y(), cur);
   SetDir(word);
   if (word != cur) SetAnimation("hover" + word);
 }

@@ -52,7 +52,7 @@ void Trashcan::ReactToPlayer() {
   double x = 0, y = 0, angle = 0;
   {
     std::lock_guard g(recordLock());
-    const auto dir = directionWord(MoveDir, GetDir());
+    const auto dir = FacingFrom(MoveDir.X(), MoveDir.Y(), GetDir());
     SetDir(dir);
     double ox = 0, oy = 0;
     if (dir == "RT") {
@@ -101,7 +101,7 @@ void Trashcan::Die() {
 
 void Trashcan::UpdateAnimation() {
   std::lock_guard g(recordLock());
-  const auto word = directionWord(MoveDir, GetDir());
+  const auto word = FacingFrom(MoveDir.X(), MoveDir.Y(), GetDir());
   SetDir(word);
   const auto [dx, dy] = Delta.GetPos();
   if (dx == 0 && dy == 0) return;
