@@ -117,6 +117,9 @@ struct paintTarget {
   std::uint8_t* pix = nullptr;
   collision::Space* s = nullptr;
   quadcell* leaf = nullptr;
+  // Whether the fade pass wrote a pixel here (its leaf, when clean, is
+  // marked dirty after the cell).
+  bool painted = false;
 };
 
 paintTarget targetOf(const cell* ce) {
@@ -346,9 +349,9 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& 
   // Where a creeping pixel lands: this cell and its eight neighbours, as
   // numbered in hops; a target without pixels (outside the level, not
   // floor) loses the paint. The leaves of targets that were clean are
-  // marked dirty once the cell is done, for every target painted (a bit
-  // each in painted): nothing reads them meanwhile, as the overlay's lock
-  // is held, and the pixel loop calls nothing but the generator's refill.
+  // marked dirty once the cell is done, for every target painted: nothing
+  // reads them meanwhile, as the overlay's lock is held, and the pixel loop
+  // calls nothing but the generator's refill.
   paintTarget around[9];
   for (std::int64_t dy = -1; dy <= 1; ++dy) {
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -357,7 +360,6 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& 
       if (t.leaf != nullptr && t.leaf->isDirty()) t.leaf = nullptr;
     }
   }
-  std::uint32_t painted = 0;
   // The colour last spread (low half) and its label (high half), the label
   // worked out again only when the colour changes (most cells hold one
   // paint).
@@ -409,11 +411,11 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& 
       } else if (!paintInto(t, h.pixel % cellSize, h.pixel / cellSize, v, label, rnd)) {
         continue;
       }
-      painted |= std::uint32_t{1} << h.cell;
+      t.painted = true;
     }
   }
-  for (std::size_t i = 0; i < std::size(around); ++i) {
-    if ((painted >> i & 1) != 0 && around[i].leaf != nullptr) around[i].leaf->setDirty(true);
+  for (const paintTarget& t : around) {
+    if (t.painted && t.leaf != nullptr) t.leaf->setDirty(true);
   }
   if (cleanUp && mustClean) {
     self.s->SetLabel(class_::FloorLabel);
