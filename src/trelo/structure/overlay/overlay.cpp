@@ -395,8 +395,11 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& 
         v -= packed{1} << 24;
         store(p, v);
       }
-      // Creeps when a draw is below 257 A / 65536.
-      if (A < SpreadAlpha || !rnd.UniformBelow(257 * A, 16)) continue;
+      // Creeps when a draw is below 257 A / 65536. Paint is too weak to
+      // creep for most of its life; told so, the compiler keeps that way
+      // through the loop short without moving the creeping out of line.
+      if (__builtin_expect_with_probability(A < SpreadAlpha, 1, 0.6)) continue;
+      if (!rnd.UniformBelow(257 * A, 16)) continue;
       const hop h = from[rnd.Below(8)];
       paintTarget& t = around[h.cell];
       if (t.pix == nullptr) continue;
