@@ -117,6 +117,9 @@ struct paintTarget {
   std::uint8_t* pix = nullptr;
   collision::Space* s = nullptr;
   quadcell* leaf = nullptr;
+  // Whether the fade pass wrote a pixel here (its leaf, when clean, is
+  // marked dirty after the cell).
+  bool painted = false;
 };
 
 paintTarget targetOf(const cell* ce) {
@@ -124,24 +127,41 @@ paintTarget targetOf(const cell* ce) {
   return {ce->r->Pix(), ce->s.get(), ce->quadLocation};
 }
 
-// Paints pixel (px, py) of cell t with colour c, whose label is l: the
-// steps of updatePixel after finding the cell.
-[[gnu::always_inline]] inline void paintInto(paintTarget& t, std::int64_t px, std::int64_t py,
-                                             packed c, Label l, vorn::alg::Rand::Run& rnd) {
-  const packed old = load(t.pix + py * rowBytes + px * 4);
-  t.s->SetLabel(l);
-  if (l == class_::FireLabel) [[unlikely]] {
-    if (rnd.Uniform() < 0.75) return;
-    const std::int64_t o = rnd.Below(8);
-    const std::int64_t p = rnd.Below(8);
-    px = (px + o) % cellSize;
-    py = (py + p) % cellSize;
-  }
+// Marks cell t dirty, once.
+void markDirty(paintTarget& t) {
   if (t.leaf != nullptr) {
     t.leaf->setDirty(true);
     t.leaf = nullptr;
   }
+}
+
+// Paints the pixel at q of cell t with colour c, whose label l is not fire:
+// paintInto's steps for every label but fire, but for marking the cell.
+[[gnu::always_inline]] inline void paintAt(paintTarget& t, std::uint8_t* q, packed c, Label l) {
+  const packed old = load(q);
+  t.s->SetLabel(l);
+  store(q, maxBlend(old, c));
+}
+
+// Paints pixel (px, py) of cell t with colour c, whose label is l: the
+// steps of updatePixel after finding the cell, but for marking it dirty,
+// which the caller does when a pixel was written (the answer).
+[[gnu::always_inline]] inline bool paintInto(paintTarget& t, std::int64_t px, std::int64_t py,
+                                             packed c, Label l, vorn::alg::Rand::Run& rnd) {
+  std::uint8_t* q = t.pix + py * rowBytes + px * 4;
+  if (l != class_::FireLabel) [[likely]] {
+    paintAt(t, q, c, l);
+    return true;
+  }
+  const packed old = load(q);
+  t.s->SetLabel(l);
+  if (rnd.Uniform() < 0.75) return false;
+  const std::int64_t o = rnd.Below(8);
+  const std::int64_t p = rnd.Below(8);
+  px = (px + o) % cellSize;
+  py = (py + p) % cellSize;
   store(t.pix + py * rowBytes + px * 4, maxBlend(old, c));
+  return true;
 }
 
 // a + b, held inside the int64_t range.
@@ -278,7 +298,7 @@ void Overlay::paint(std::int64_t x, std::int64_t y, RGBA c, vorn::alg::Rand::Run
   if (x < 0 || y < 0) return;
   paintTarget t = targetOf(at(x / cellSize, y / cellSize));
   if (t.pix == nullptr) return;
-  paintInto(t, x % cellSize, y % cellSize, pack(c), labelOf(c), rnd);
+  if (paintInto(t, x % cellSize, y % cellSize, pack(c), labelOf(c), rnd)) markDirty(t);
 }
 
 std::int64_t Overlay::enter(vorn::event::CID, const std::any&) {
@@ -328,7 +348,10 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& 
   vorn::alg::Rand::Run rnd(held);
   // Where a creeping pixel lands: this cell and its eight neighbours, as
   // numbered in hops; a target without pixels (outside the level, not
-  // floor) loses the paint.
+  // floor) loses the paint. The leaves of targets that were clean are
+  // marked dirty once the cell is done, for every target painted: nothing
+  // reads them meanwhile, as the overlay's lock is held, and the pixel loop
+  // calls nothing but the generator's refill.
   paintTarget around[9];
   for (std::int64_t dy = -1; dy <= 1; ++dy) {
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -337,10 +360,13 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& 
       if (t.leaf != nullptr && t.leaf->isDirty()) t.leaf = nullptr;
     }
   }
-  // The label of the colour last spread, worked out again only when the
-  // colour changes (most cells hold one paint).
-  packed labelled = 0;
-  Label label = labelOf(labelled);
+  // The colour last spread (low half) and its label (high half), the label
+  // worked out again only when the colour changes (most cells hold one
+  // paint).
+  const auto labelCache = [](packed colour) {
+    return std::uint64_t{colour} | static_cast<std::uint64_t>(labelOf(colour)) << 32;
+  };
+  std::uint64_t labelled = labelCache(0);
   bool cleanUp = true, mustClean = false;
   const hop* from = hops.data();
   for (std::int64_t px = 0; px < cellSize; ++px) {
@@ -369,17 +395,30 @@ void Overlay::fadeCell(std::int64_t cx, std::int64_t cy, vorn::alg::Rand::Held& 
         v -= packed{1} << 24;
         store(p, v);
       }
-      // Creeps when a draw is below 257 A / 65536.
-      if (A < SpreadAlpha || !rnd.UniformBelow(257 * A, 16)) continue;
+      // Creeps when a draw is below 257 A / 65536. Paint is too weak to
+      // creep for most of its life; told so, the compiler keeps that way
+      // through the loop short without moving the creeping out of line.
+      if (__builtin_expect_with_probability(A < SpreadAlpha, 1, 0.6)) continue;
+      if (!rnd.UniformBelow(257 * A, 16)) continue;
       const hop h = from[rnd.Below(8)];
       paintTarget& t = around[h.cell];
       if (t.pix == nullptr) continue;
-      if ((v & colourBytes) != labelled) {
-        labelled = v & colourBytes;
-        label = labelOf(labelled);
+      if ((v & colourBytes) != static_cast<packed>(labelled)) {
+        labelled = labelCache(v & colourBytes);
       }
-      paintInto(t, h.pixel % cellSize, h.pixel / cellSize, v, label, rnd);
+      const auto label = static_cast<Label>(labelled >> 32);
+      // Pixels lie row by row, so a pixel's bytes start at 4 times its
+      // number; fire, which lands elsewhere in the cell, takes the long way.
+      if (label != class_::FireLabel) [[likely]] {
+        paintAt(t, t.pix + 4 * h.pixel, v, label);
+      } else if (!paintInto(t, h.pixel % cellSize, h.pixel / cellSize, v, label, rnd)) {
+        continue;
+      }
+      t.painted = true;
     }
+  }
+  for (const paintTarget& t : around) {
+    if (t.painted && t.leaf != nullptr) t.leaf->setDirty(true);
   }
   if (cleanUp && mustClean) {
     self.s->SetLabel(class_::FloorLabel);
