@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "room/room.h"
 #include "trelo/characters/player/player.h"
 #include "trelo/class/labels.h"
 #include "trelo/class/soundfonts.h"
@@ -93,22 +94,5 @@ void roomStart(const std::string&, const std::any&) {
 }  // namespace
 
 int main() {
-  if (auto r = vorn::LoadConf("vorn.config"); !r) {
-    std::cerr << r.error().Text() << std::endl;
-    return 1;
-  }
-  vorn::fileutil::BindataFn = [](const std::string& path) { return trelo::packaged::Asset(path); };
-  vorn::fileutil::BindataDir = [](const std::string& path) {
-    return trelo::packaged::AssetDir(path);
-  };
-  render::SetDrawStack({render::NewCompositeR(), render::NewCompositeR(), render::NewHeap(false),
-                        render::NewHeap(true), render::NewDrawFPS(), render::NewLogicFPS()});
-  vorn::AddScene(
-      "playerRoom", roomStart, [] { return true; },
-      []() -> std::pair<std::string, std::shared_ptr<vorn::SceneResult>> {
-        return {"playerRoom", nullptr};
-      });
-  vorn::Init("playerRoom");
-  std::fflush(stdout);
-  std::quick_exit(0);
+  return tools_room::Run("playerRoom", roomStart);
 }
