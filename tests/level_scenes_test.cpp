@@ -28,6 +28,7 @@
 #include "trelo/core/core.h"
 #include "trelo/effects/reactions.h"
 #include "trelo/hud/hud.h"
+#include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/levelscenes.h"
 #include "trelo/scenes/results.h"
@@ -227,7 +228,16 @@ void driveCampaigns(const Child& child) {
   yesNo("second hub", enteredLevelScene("levelSelect", lastLevelHud));
   yesNo("second kit", kit() == handedOut);
   yesNo("second level", toLevel(*win));
+  const auto dying = scenes::player.load();
   child.type("c die");
+  // Typed once the death is announced (the panel follows): refused, so the
+  // level still ends as a death. The console runs its lines in order: the
+  // level time cut short shows that the first line has run.
+  Eventually([&] { return dying && dying->deathAnnounced.load(); }, 60s);
+  child.type("c completeLevel");
+  child.type("c letthemcome");
+  yesNo("completion typed under the death panel",
+        Eventually([] { return scenes::levelTime.load() <= 1; }, 60s));
   yesNo("continue to results", continueAfterDeath(*win));
   yesNo("results again", inScene("gameComplete"));
   clickUntilLeft(*win, "gameComplete", 540, 446);
@@ -327,6 +337,7 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
            "OBS second hub: yes\n",
            "OBS second kit: yes\n",
            "OBS second level: yes\n",
+           "OBS completion typed under the death panel: yes\n",
            "OBS results after 0\n",
            "OBS continue to results: yes\n",
            "OBS menu after death: yes\n",
