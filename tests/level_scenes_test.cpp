@@ -405,7 +405,6 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
            "OBS second level: yes\n",
            "OBS completion typed under the death panel: yes\n",
            "OBS results after 0\n",
-           "OBS continue to results: yes\n",
            "OBS menu after death: yes\n",
            "OBS third hub: yes\n",
            "OBS new kit: yes\n",
@@ -416,7 +415,8 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
     if (found != std::string::npos) at = found + 1;
   }
   // The results screen's start and the driver's look at it race.
-  for (const char* want : {"OBS results: yes\n", "OBS results again: yes\n"}) {
+  for (const char* want :
+       {"OBS results: yes\n", "OBS continue to results: yes\n", "OBS results again: yes\n"}) {
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n--- transcript:\n" << t;
   }
 }
