@@ -11,10 +11,13 @@
 // the level completed from the console, the hub again with one zone cleared
 // and the kit carried. Then whole campaigns: three levels, the results
 // screen and the menu; a death, the death panel's "Continue", the results,
-// the menu and a new campaign's kit.
+// the menu and a new campaign's kit. And campaigns played one after another
+// keep the process's heap within bounds.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,12 +31,14 @@
 #include "trelo/core/core.h"
 #include "trelo/effects/reactions.h"
 #include "trelo/hud/hud.h"
+#include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
 #include "trelo/scenes/levelscenes.h"
 #include "trelo/scenes/results.h"
 #include "trelo/scenes/scenes.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
+#include "vorn/init.h"
 #include "vorn/scene.h"
 
 namespace {
@@ -227,7 +232,16 @@ void driveCampaigns(const Child& child) {
   yesNo("second hub", enteredLevelScene("levelSelect", lastLevelHud));
   yesNo("second kit", kit() == handedOut);
   yesNo("second level", toLevel(*win));
+  const auto dying = scenes::player.load();
   child.type("c die");
+  // Typed once the death is announced (the panel follows): refused, so the
+  // level still ends as a death. The console runs its lines in order: the
+  // level time cut short shows that the first line has run.
+  Eventually([&] { return dying && dying->deathAnnounced.load(); }, 60s);
+  child.type("c completeLevel");
+  child.type("c letthemcome");
+  yesNo("completion typed under the death panel",
+        Eventually([] { return scenes::levelTime.load() <= 1; }, 60s));
   yesNo("continue to results", continueAfterDeath(*win));
   yesNo("results again", inScene("gameComplete"));
   clickUntilLeft(*win, "gameComplete", 540, 446);
@@ -249,9 +263,71 @@ void driveCampaigns(const Child& child) {
   child.closeWindow();
 }
 
+// The heap as glibc's allocator holds it once freed pages have gone back:
+// how many arenas it has made and the bytes they hold (in use or free).
+struct heapState {
+  std::int64_t arenas = 0;
+  std::int64_t heldMB = 0;
+};
+
+heapState heapNow() {
+  malloc_trim(0);
+  heapState h;
+  h.heldMB = static_cast<std::int64_t>(mallinfo2().arena >> 20);
+  char* text = nullptr;
+  std::size_t size = 0;
+  if (std::FILE* f = open_memstream(&text, &size)) {
+    malloc_info(0, f);
+    std::fclose(f);
+    for (std::string_view v(text, size); v.find("<heap nr=") != std::string_view::npos;) {
+      v.remove_prefix(v.find("<heap nr=") + 1);
+      ++h.arenas;
+    }
+    std::free(text);
+  }
+  return h;
+}
+
+// Whole campaigns, one after another, as a long session plays them: the
+// most arenas and held bytes seen at the hubs once the first campaign (the
+// warm-up) is over.
+void driveRepeatedCampaigns(const Child& child, int campaigns) {
+  auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
+  if (!win) std::_Exit(5);
+  inScene("menu");
+  heapState most;
+  bool played = true;
+  for (int c = 0; c < campaigns && played; ++c) {
+    const auto lastHud = trelo::hud::Current().healthUI;
+    clickUntilLeft(*win, "menu", 320, 316);
+    played = enteredLevelScene("levelSelect", lastHud);
+    for (int level = 1; level <= 3 && played; ++level) {
+      played = toLevel(*win);
+      const auto hudBefore = trelo::hud::Current().healthUI;
+      child.type("c completeLevel");
+      if (level < 3) {
+        played = played && enteredLevelScene("levelSelect", hudBefore);
+        if (c == 0) continue;
+        const heapState h = heapNow();
+        most.arenas = std::max(most.arenas, h.arenas);
+        most.heldMB = std::max(most.heldMB, h.heldMB);
+      }
+    }
+    played = played && inScene("gameComplete");
+    clickUntilLeft(*win, "gameComplete", 540, 446);
+    played = played && inScene("menu");
+  }
+  yesNo("campaigns played", played);
+  say("arenas " + std::to_string(most.arenas));
+  say("held MB " + std::to_string(most.heldMB));
+  child.closeWindow();
+}
+
 [[noreturn]] void runGame(const std::string& which) {
   Child child(which);
-  if (which == "campaign") {
+  if (which == "heap") {
+    task::Spawn([&child] { driveRepeatedCampaigns(child, 4); });
+  } else if (which == "campaign") {
     (void)vorn::AddScene("gameComplete", gameCompleteNoted, scenes::gameCompleteLoop,
                          scenes::gameCompleteEnd);
     task::Spawn([&child] { driveCampaigns(child); });
@@ -327,8 +403,8 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
            "OBS second hub: yes\n",
            "OBS second kit: yes\n",
            "OBS second level: yes\n",
+           "OBS completion typed under the death panel: yes\n",
            "OBS results after 0\n",
-           "OBS continue to results: yes\n",
            "OBS menu after death: yes\n",
            "OBS third hub: yes\n",
            "OBS new kit: yes\n",
@@ -339,9 +415,36 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
     if (found != std::string::npos) at = found + 1;
   }
   // The results screen's start and the driver's look at it race.
-  for (const char* want : {"OBS results: yes\n", "OBS results again: yes\n"}) {
+  for (const char* want :
+       {"OBS results: yes\n", "OBS continue to results: yes\n", "OBS results again: yes\n"}) {
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n--- transcript:\n" << t;
   }
+}
+
+// Campaigns played one after another leave the heap as they found it: the
+// allocator keeps to its few arenas, and what a scene frees serves the next
+// ones. With an arena per busy thread the process grew by the free memory
+// left in dozens of arenas, scene after scene (about 260 MB held with 25 MB
+// in use after three campaigns; about 90 MB with the limit).
+TEST(LevelScenes, RepeatedCampaignsKeepTheHeapBounded) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator replaces glibc's";
+#endif
+  if (isChild("heap")) runGame("heap");
+  const std::string t = runChild("heap", "LevelScenes.RepeatedCampaignsKeepTheHeapBounded");
+  EXPECT_NE(t.find("OBS campaigns played: yes\n"), std::string::npos) << t;
+  const auto number = [&t](const std::string& key) {
+    const auto at = t.find("OBS " + key + " ");
+    return at == std::string::npos ? -1 : std::atoll(t.c_str() + at + 5 + key.size());
+  };
+  const auto arenas = number("arenas");
+  const auto held = number("held MB");
+  std::printf("after the first campaign: at most %lld arenas, %lld MB held\n",
+              static_cast<long long>(arenas), static_cast<long long>(held));
+  EXPECT_GE(arenas, 1) << t;
+  EXPECT_LE(arenas, vorn::HeapArenas) << t;
+  EXPECT_GE(held, 1) << t;
+  EXPECT_LE(held, 160) << t;
 }
 
 }  // namespace

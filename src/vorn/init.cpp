@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/window/sdl.h"
 #include "task/spawn.h"
 #include "vorn/alg/random.h"
@@ -83,7 +87,14 @@ void loadAssets(const std::string& imageFolder, const std::string& audioFolder) 
   endLoad();
 }
 
+void LimitHeapArenas() {
+#if defined(__GLIBC__)
+  (void)mallopt(M_ARENA_MAX, static_cast<int>(HeapArenas));
+#endif
+}
+
 void Init(const std::string& firstScene) {
+  LimitHeapArenas();
   dlog::CreateLogFile();
   initConf();
   dlog::SetStringDebugLevel(conf.Debug.Level);

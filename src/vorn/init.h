@@ -41,6 +41,20 @@ extern std::function<void(const platform::window::Entry& entry)> shellMain;
 
 void Init(const std::string& firstScene);
 
+// The most heap arenas the process's allocator may make; Init sets it first
+// (LimitHeapArenas). glibc gives a thread that allocates while the arenas are
+// busy an arena of its own, up to eight per core; freed memory goes back to
+// the arena it came from and serves only the threads attached to it. The
+// engine runs every handler on its elastic pool, which reaches a hundred
+// threads in a busy level: each scene then left small live objects spread
+// over dozens of arenas, their free memory could not go back to the system
+// around them, and the process grew scene after scene (250 MB held by 32
+// arenas with 25 MB in use after a few campaigns) although the memory in use
+// stayed the same. A few arenas shared by all threads let what a scene frees
+// serve the next.
+inline constexpr std::int64_t HeapArenas = 4;
+void LimitHeapArenas();
+
 // "ENGLISH" or "GERMAN" in any mix of capitals; anything else warns and
 // sets English.
 void SetLang(const std::string& language);

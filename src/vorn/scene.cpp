@@ -40,10 +40,8 @@ namespace {
 std::string& globalFirstScene = *new std::string;
 
 // Gives the pages that the ended scene freed back to the system. glibc keeps
-// freed memory in the arena of the thread that freed it for reuse; a scene's
-// objects are freed by many pool threads, each with an arena of its own, so
-// without this the process grows by the memory those arenas keep, scene after
-// scene, although the memory in use stays the same. The trim walks every
+// freed memory in its arenas for reuse (Init limits how many there are), so
+// without this the process keeps the pages of the scene's peak. The trim walks every
 // arena and can take half a second, so it runs on a task of its own while the
 // next scene starts; a scene change during a trim leaves the work to it.
 void releaseFreedMemory() {

@@ -59,8 +59,17 @@ void halfSpeed(const Words&) {
 }
 
 void completeLevel(const Words&) {
-  vorn::dlog::Info("Level completed!");
-  if (!markLevelComplete()) vorn::dlog::Warn("No player to complete the level of");
+  switch (markLevelComplete()) {
+    case CompleteResult::Completed:
+      vorn::dlog::Info("Level completed!");
+      break;
+    case CompleteResult::NoPlayer:
+      vorn::dlog::Warn("No player to complete the level of");
+      break;
+    case CompleteResult::PlayerDying:
+      vorn::dlog::Warn("A dead player completes no level");
+      break;
+  }
 }
 
 void menuWin(const Words&) {

@@ -28,7 +28,8 @@ namespace trelo::scenes {
 inline constexpr std::int64_t maxWindowSide = 16384;
 
 void halfSpeed(const std::vector<std::string>& words);
-// Without a player (before the first hub), warns and does nothing.
+// Without a player (before the first hub), or while the player dies (the
+// death panel shows), warns and does nothing.
 void completeLevel(const std::vector<std::string>& words);
 void menuWin(const std::vector<std::string>& words);
 // Without a player (before the first hub), warns and does nothing.
@@ -55,8 +56,10 @@ std::optional<vorn::render::Image> levelWeightsImage(const structure::path::Weig
 // Registers the commands above in the engine's command table.
 void addLevelCommands();
 
-// The current player's LevelComplete is set; false when there is no player.
-bool markLevelComplete();
+enum class CompleteResult { Completed, NoPlayer, PlayerDying };
+// Sets the current player's LevelComplete, unless there is no player or it
+// is dying (Dying).
+CompleteResult markLevelComplete();
 // The current player's health becomes -1, with no event; false when there
 // is no player.
 bool killPlayer();

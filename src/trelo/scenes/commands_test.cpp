@@ -67,6 +67,27 @@ TEST_F(PlayerCommandsTest, CompleteLevelAndDieActOnTheCurrentPlayer) {
   EXPECT_EQ(p->Health(), -1);
 }
 
+// Under the death panel the player is dying: a completion is refused, also
+// once a ration has lifted the health again, and never counts for the level.
+TEST_F(PlayerCommandsTest, ADyingPlayerCompletesNoLevel) {
+  auto p = newPlayer();
+  player.store(p);
+  die({"die"});
+  EXPECT_NE(printed([] { completeLevel({"completeLevel"}); }).find("dead player"),
+            std::string::npos);
+  EXPECT_FALSE(p->LevelComplete.load());
+  EXPECT_TRUE(Dying(*p));
+
+  p->dyingStarted = true;
+  p->SetHealth(10);
+  EXPECT_EQ(markLevelComplete(), CompleteResult::PlayerDying);
+  EXPECT_FALSE(p->LevelComplete.load());
+
+  // Set by the level's exit or a terminal mission while dying: not won.
+  p->LevelComplete = true;
+  EXPECT_FALSE(WonLevel(*p));
+}
+
 TEST(Commands, MenuWinAndLetThemCome) {
   menuNextScene.Store("levelSelect");
   menuWin({"menuWin", "ignored"});

@@ -51,6 +51,14 @@ bool WaitInScene(std::chrono::nanoseconds d);
 // The player of the last hub or level scene; null before the first hub.
 extern task::SharedSlot<characters::player::Player>& player;
 
+// Whether p is dying or dead: its health is below 0, or its dying step has
+// begun (a ration may lift the health again while the death panel shows).
+// Such a player completes no level.
+bool Dying(const characters::player::Player& p);
+// Whether p has completed its level: LevelComplete is set and p is not
+// dying. A completion set while the player dies never counts.
+bool WonLevel(const characters::player::Player& p);
+
 // The last generated level's grid and path weights, [x][y].
 extern task::SharedSlot<TileLevel>& curLevel;
 extern task::SharedSlot<const Weights>& levelWeights;

@@ -229,7 +229,9 @@ void gameLevelStart(const std::string&, const std::any& input) {
 
 bool gameLevelLoop() {
   const auto p = player.load();
-  return p && !p->LevelComplete.load() && !p->Dead.load();
+  // A completion while the player dies waits for the death panel's
+  // "Continue" (Dead), and the level ends as a death.
+  return p && !WonLevel(*p) && !p->Dead.load();
 }
 
 Next gameLevelEnd() {
@@ -237,7 +239,7 @@ Next gameLevelEnd() {
   std::fflush(stdout);
   vorn::dlog::Info("Ending Scene Test");
   const auto p = player.load();
-  const bool complete = p && p->LevelComplete.load();
+  const bool complete = p && WonLevel(*p) && !p->Dead.load();
   std::string next = "gameComplete";
   if (complete) {
     const auto upgrades = tools::firearms::Upgrades();

@@ -3,11 +3,20 @@
 
 namespace trelo::scenes {
 
-bool markLevelComplete() {
+bool Dying(const characters::player::Player& p) {
+  return p.dyingStarted.load() || p.Health() < 0;
+}
+
+bool WonLevel(const characters::player::Player& p) {
+  return p.LevelComplete.load() && !Dying(p);
+}
+
+CompleteResult markLevelComplete() {
   const auto p = player.load();
-  if (!p) return false;
+  if (!p) return CompleteResult::NoPlayer;
+  if (Dying(*p)) return CompleteResult::PlayerDying;
   p->LevelComplete = true;
-  return true;
+  return CompleteResult::Completed;
 }
 
 bool killPlayer() {
