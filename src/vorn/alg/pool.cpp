@@ -6,12 +6,40 @@ namespace vorn::alg {
 
 namespace {
 
-// A pool resource behind a lock, counting the bytes it has out.
+// The heap memory under the pool, counting what it holds. Used only under
+// the pool's lock.
+class heldMemory final : public std::pmr::memory_resource {
+ public:
+  std::size_t Held() const { return held_; }
+
+ private:
+  void* do_allocate(std::size_t n, std::size_t align) override {
+    void* p = std::pmr::new_delete_resource()->allocate(n, align);
+    held_ += n;
+    return p;
+  }
+  void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+    std::pmr::new_delete_resource()->deallocate(p, n, align);
+    held_ -= n;
+  }
+  bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override {
+    return this == &o;
+  }
+
+  std::size_t held_ = 0;
+};
+
+// A pool resource behind a lock, counting the bytes it has out. Under
+// AddressSanitizer every request goes straight to the heap.
 class keptPool final : public std::pmr::memory_resource {
  public:
   std::size_t InUse() const {
     std::lock_guard l(mu_);
     return inUse_;
+  }
+  std::size_t Held() const {
+    std::lock_guard l(mu_);
+    return heap_.Held();
   }
 
  private:
@@ -31,17 +59,11 @@ class keptPool final : public std::pmr::memory_resource {
   }
 
   mutable std::mutex mu_;
+  heldMemory heap_;
 #if defined(__SANITIZE_ADDRESS__)
-  struct direct {
-    void* allocate(std::size_t n, std::size_t a) {
-      return std::pmr::new_delete_resource()->allocate(n, a);
-    }
-    void deallocate(void* p, std::size_t n, std::size_t a) {
-      std::pmr::new_delete_resource()->deallocate(p, n, a);
-    }
-  } pool_;
+  std::pmr::memory_resource& pool_ = heap_;
 #else
-  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::unsynchronized_pool_resource pool_{&heap_};
 #endif
   std::size_t inUse_ = 0;
 };
@@ -60,6 +82,10 @@ std::pmr::memory_resource* KeptPool() {
 
 std::size_t KeptPoolInUse() {
   return pool().InUse();
+}
+
+std::size_t KeptPoolHeld() {
+  return pool().Held();
 }
 
 }  // namespace vorn::alg

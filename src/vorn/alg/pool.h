@@ -28,6 +28,8 @@ std::pmr::memory_resource* KeptPool();
 
 // Bytes of pool memory given out and not yet freed.
 std::size_t KeptPoolInUse();
+// Bytes the pool holds from the heap (in use or kept for reuse).
+std::size_t KeptPoolHeld();
 
 // std::make_shared with the object and its count in pool memory.
 template <class T, class... A>

@@ -55,15 +55,19 @@ TEST(KeptPoolTest, ObjectsLiveAndDieAsWithMakeShared) {
   weak.reset();
   EXPECT_EQ(KeptPoolInUse(), before);
 
-  // Freed memory is handed out again: a second round takes no more.
+  // Freed memory is kept and handed out again: a second round takes
+  // nothing more from the heap.
   for (std::int64_t i = 0; i < 1000; ++i) made.push_back(MakeKept<probe>(-i));
-  const std::size_t second = KeptPoolInUse();
   made.clear();
+  const std::size_t held = KeptPoolHeld();
   for (std::int64_t i = 0; i < 1000; ++i) made.push_back(MakeKept<probe>(i));
-  EXPECT_EQ(KeptPoolInUse(), second);
   for (const auto& p : made) ASSERT_TRUE(p->intact());
   made.clear();
   EXPECT_EQ(KeptPoolInUse(), before);
+#if !defined(__SANITIZE_ADDRESS__)  // there every object is its own heap block
+  EXPECT_GE(held, 1000 * sizeof(probe));
+  EXPECT_EQ(KeptPoolHeld(), held);
+#endif
 }
 
 // Tasks make objects and hand them to other tasks, which check and drop
