@@ -19,6 +19,7 @@
 #include "trelo/tile/door.h"
 #include "trelo/tile/kinds.h"
 #include "trelo/tile/types.h"
+#include "vorn/alg/pool.h"
 #include "vorn/fileutil/fileutil.h"
 #include "vorn/render/loader.h"
 #include "vorn/render/sprite.h"
@@ -88,7 +89,7 @@ std::vector<tile::TilePtr> buildLevel(tile::Climate c) {
         tile::TilePtr t;
         tile::ID id = tile::NoTileID;
         if (layer == 0) {
-          t = std::make_shared<tile::Basic>();
+          t = tile::NewBasic();
           id = hWall ? 32 : vWall ? 39 : floors[(x * 7 + y * 3) % 4];
         } else if (layer == 1 && hWall && !vWall && x % 10 == 5) {
           t = prototype(id = tile::TallDoorTileID);
@@ -106,7 +107,7 @@ std::vector<tile::TilePtr> buildLevel(tile::Climate c) {
           t = spout;
           id = tile::FireTileID;
         } else if (layer == 2 && y % 10 == 9 && y + 1 < kSide) {
-          t = std::make_shared<tile::Basic>();
+          t = tile::NewBasic();
           id = 33;
         } else {
           level.push_back(nullptr);
@@ -136,10 +137,12 @@ long minorFaults() {
 // running game, whose heap holds other long-lived objects). Argument 1: the
 // freed memory is handed back to the kernel before each build, so the build
 // also pays for first touching its pages, as in a process whose allocator
-// gave the last level's memory back. The counters tell the heap the level
-// takes and the page faults its build takes: where a fault is dear (a
-// virtual machine that pages through its host), they are most of the cold
-// figure.
+// gave the last level's memory back (what the scene change does). The
+// tiles, their picture copies and the copies' positions come from the kept
+// pool, which the trim leaves alone: the next level reuses its pages. The
+// counters tell the memory the level takes (heap and pool) and the page
+// faults its build takes: where a fault is dear (a virtual machine that pages
+// through its host), they are most of the cold figure.
 void BM_Level150x150(benchmark::State& st) {
   loadCatalogue();
   // A build followed by a teardown that frees every tile would otherwise
@@ -153,12 +156,12 @@ void BM_Level150x150(benchmark::State& st) {
     freshScene(1);
     if (st.range(0) == 1) malloc_trim(0);
     const long before = minorFaults();
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t heapBefore = mallinfo2().uordblks + vorn::alg::KeptPoolInUse();
     st.ResumeTiming();
     auto level = buildLevel(tile::BaseClimate);
     st.PauseTiming();
     faults += minorFaults() - before;
-    heap += static_cast<double>(mallinfo2().uordblks - heapBefore);
+    heap += static_cast<double>(mallinfo2().uordblks + vorn::alg::KeptPoolInUse() - heapBefore);
     level.clear();
     st.ResumeTiming();
   }

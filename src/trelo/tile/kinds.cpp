@@ -3,6 +3,7 @@
 #include "trelo/class/labels.h"
 #include "trelo/tile/catalogue.h"
 #include "trelo/ui/ui.h"
+#include "vorn/alg/pool.h"
 #include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
 #include "vorn/event/bus.h"
@@ -56,7 +57,12 @@ Tile& Basic::AssignRenderable(Climate c, ID id) {
 }
 
 std::shared_ptr<Tile> Basic::Copy() const {
-  return std::shared_ptr<Basic>(new Basic(*this));
+  // The copy constructor's work, on a tile from the kept pool.
+  auto t = NewBasic();
+  t->setR(GetR());
+  t->setID(Id());
+  t->SetPatrolNode(IsPatrolNode());
+  return t;
 }
 
 void Basic::Delete() {
@@ -89,6 +95,10 @@ Tile& Basic::ShiftPos(double x, double y) {
     r->ShiftY(y);
   }
   return *this;
+}
+
+std::shared_ptr<Basic> NewBasic() {
+  return vorn::alg::MakeKept<Basic>();
 }
 
 // Collision

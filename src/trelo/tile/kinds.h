@@ -75,6 +75,11 @@ class Basic : public Tile {
   std::atomic<bool> patrol_{false};
 };
 
+// A new Basic tile whose memory comes from the kept pool, as level
+// generation makes one for nearly every cell of a level (see
+// vorn/alg/pool.h).
+std::shared_ptr<Basic> NewBasic();
+
 // A tile with a 16 by 16 collision space labelled WallLabel.
 class Collision : public Basic {
  public:

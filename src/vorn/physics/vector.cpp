@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "vorn/alg/pool.h"
+
 namespace vorn::physics {
 
 namespace {
@@ -29,11 +31,14 @@ struct cellPair {
   cellPair(double x0, double y0) : x(x0), y(y0) {}
 };
 
-std::pair<Cell, Cell> newCells(double x, double y) {
-  auto p = std::make_shared<cellPair>(x, y);
+std::pair<Cell, Cell> cellsOf(std::shared_ptr<cellPair> p) {
   Cell cx(p, &p->x);
   Cell cy(std::move(p), &p->y);
   return {std::move(cx), std::move(cy)};
+}
+
+std::pair<Cell, Cell> newCells(double x, double y) {
+  return cellsOf(std::make_shared<cellPair>(x, y));
 }
 
 }  // namespace
@@ -95,6 +100,12 @@ Vector& Vector::ShiftY(double dy) {
 Vector Vector::Copy() const {
   const auto [sx, sy] = GetPos();
   return NewVector(sx, sy);
+}
+
+Vector Vector::KeptCopy() const {
+  const auto [sx, sy] = GetPos();
+  auto [cx, cy] = cellsOf(alg::MakeKept<cellPair>(sx, sy));
+  return Vector(std::move(cx), std::move(cy));
 }
 
 double Vector::Magnitude() const {

@@ -94,6 +94,9 @@ class Vector : public Attachable, public Pushes {
 
   // A new vector over new cells holding the stored x and y, offsets 0.
   Vector Copy() const;
+  // The same with the cells in the kept pool (alg::MakeKept): for the
+  // position of a copy that lives as long as a level, such as a renderable's.
+  Vector KeptCopy() const;
   // A vector over the same cells and offsets that holds no reference to the
   // cells, so copying it updates no reference count. Its user keeps the
   // cells alive through a vector that does hold them for as long as it uses it.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vorn/alg/numeric.h"
+#include "vorn/alg/pool.h"
 #include "vorn/render/clock.h"
 
 namespace vorn::render {
@@ -163,9 +164,9 @@ std::shared_ptr<Modifiable> Sequence::Copy() const {
   Members rs;
   rs.reserve(rs_.size());
   for (const auto& m : rs_) rs.push_back(m->Copy());
-  return std::make_shared<Sequence>(Vec(), GetLayer(), std::move(rs), clock_.frameTime(),
-                                    clock_.lastChange(), clock_.sheetPos(), clock_.cID(), Playing(),
-                                    IsInterruptable());
+  return alg::MakeKept<Sequence>(Vec(), GetLayer(), std::move(rs), clock_.frameTime(),
+                                 clock_.lastChange(), clock_.sheetPos(), clock_.cID(), Playing(),
+                                 IsInterruptable());
 }
 
 std::shared_ptr<Modifiable> Sequence::Get(std::int64_t i) const {

@@ -3,6 +3,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "vorn/alg/pool.h"
 #include "vorn/dlog/dlog.h"
 
 namespace vorn::render {
@@ -96,7 +97,7 @@ std::shared_ptr<Modifiable> Compound::Copy() const {
     cur = curRenderable_;
   }
   for (auto& [k, v] : m) v = v->Copy();
-  return std::make_shared<Compound>(Vec().Copy(), GetLayer(), std::move(m), std::move(cur));
+  return alg::MakeKept<Compound>(Vec().KeptCopy(), GetLayer(), std::move(m), std::move(cur));
 }
 
 void Compound::Pause() {
@@ -180,7 +181,7 @@ std::shared_ptr<Modifiable> Composite::Copy() const {
   const auto members = rs_.load();
   rs.reserve(members->size());
   for (const auto& m : *members) rs.push_back(m->Copy());
-  return std::make_shared<Composite>(Vec(), GetLayer(), std::move(rs));
+  return alg::MakeKept<Composite>(Vec(), GetLayer(), std::move(rs));
 }
 
 std::string Composite::String() const {

@@ -1,6 +1,7 @@
 #include "vorn/render/sprite.h"
 
 #include "vorn/alg/numeric.h"
+#include "vorn/alg/pool.h"
 
 namespace vorn::render {
 
@@ -27,8 +28,8 @@ void Sprite::DrawOffset(Image& buff, double xOff, double yOff) {
 
 std::shared_ptr<Modifiable> Sprite::Copy() const {
   const ImagePtr img = GetRGBA();
-  return std::make_shared<Sprite>(Vec().Copy(), GetLayer(),
-                                  img ? std::make_shared<Image>(*img) : nullptr);
+  return alg::MakeKept<Sprite>(Vec().KeptCopy(), GetLayer(),
+                               img ? alg::MakeKept<Image>(*img) : nullptr);
 }
 
 Modifiable& Sprite::Modify(const std::vector<Modification>& ms) {

@@ -38,7 +38,7 @@ bool emptyOrNone(const TileLevel& lv, std::size_t l, std::int64_t x, std::int64_
 }
 
 tile::TilePtr newBasic(Climate climate, tile::ID id) {
-  auto t = std::make_shared<tile::Basic>();
+  auto t = tile::NewBasic();
   t->AssignRenderable(climate, id);
   return t;
 }

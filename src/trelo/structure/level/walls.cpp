@@ -159,13 +159,13 @@ std::vector<CornerPoint> AssignWalls(TileLevel& lv, Climate climate, const WallG
       const around a = read(flags);
       if (aboveGrate) {
         const tile::ID crawl = a.left ? (a.right ? 54 : 52) : (a.right ? 53 : 51);
-        if (cell == nullptr) cell = std::make_shared<tile::Basic>();
+        if (cell == nullptr) cell = tile::NewBasic();
         cell->AssignRenderable(climate, crawl);
         continue;
       }
       const piece p = decide(a);
       if (p.ground == tile::NoTileID) continue;
-      if (cell == nullptr) cell = std::make_shared<tile::Basic>();
+      if (cell == nullptr) cell = tile::NewBasic();
       cell->AssignRenderable(climate, p.ground);
       if (p.top == tile::NoTileID || yi == 0) continue;
       if (p.top == 38 && p.ground == 40 && xi != lastColumn && yi != lastRow &&
@@ -175,7 +175,7 @@ std::vector<CornerPoint> AssignWalls(TileLevel& lv, Climate climate, const WallG
       if (p.top == 37 && p.ground == 39 && xi > 0 && yi != lastRow && grateAt(lv, xi - 1, yi + 1)) {
         continue;
       }
-      auto top = std::make_shared<tile::Basic>();
+      auto top = tile::NewBasic();
       top->AssignRenderable(climate, p.top);
       lv[WallTopLayer][x][y - 1] = std::move(top);
     }

@@ -56,7 +56,7 @@ std::int64_t rows(const room::Room& r) {
 }
 
 TileLevel newTileLevel(std::int64_t w, std::int64_t h) {
-  return level::NewLevel<tile::Tile>(w, h, [] { return std::make_shared<tile::Basic>(); });
+  return level::NewLevel<tile::Tile>(w, h, [] { return tile::NewBasic(); });
 }
 
 WallGrid newWalls(const TileLevel& lv) {
