@@ -117,20 +117,9 @@ int Select::Wait() {
   for (int i = 0; i < n; ++i) cases_[i]->Enqueue(&w, i);
   unlockAll(ms);
 
-  {
-    std::unique_lock lock(w.mu);
-    if (deadline_) {
-      if (!w.cv.wait_until(lock, *deadline_, [&] { return w.done; })) {
-        if (w.TryClaim(deadlineIdx_)) {
-          w.done = true;
-        } else {
-          w.cv.wait(lock, [&] { return w.done; });
-        }
-      }
-    } else {
-      w.cv.wait(lock, [&] { return w.done; });
-    }
-  }
+  // At the deadline the wait claims itself, unless a case claimed it first:
+  // that case's Finish is then on its way.
+  if (!w.AwaitDoneUntil(deadline_) && !w.TryClaim(deadlineIdx_)) w.AwaitDone();
 
   lockAll(ms);
   for (auto& c : cases_) c->Dequeue(&w);

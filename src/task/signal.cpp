@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "task/park.h"
 #include "task/select.h"
 
 namespace task {
@@ -17,7 +18,9 @@ std::size_t ClearSignal::Broadcast() {
   return wake.size();
 }
 
-void ClearSignal::Wait() { Select().Clear(*this).Wait(); }
+void ClearSignal::Wait() {
+  Select().Clear(*this).Wait();
+}
 
 bool ClearSignal::WaitUntil(std::chrono::steady_clock::time_point deadline) {
   return Select().Clear(*this).Deadline(deadline).Wait() == 0;
@@ -34,18 +37,29 @@ std::uint64_t ClearSignal::Epoch() {
 }
 
 void WaitGroup::Add(int n) {
-  std::lock_guard lock(mu_);
-  count_ += n;
+  // The word changes in one step, and nothing of the group is touched after
+  // it but the word's address: the waiter may already be gone.
+  const std::uint32_t old =
+      word_.fetch_add(static_cast<std::uint32_t>(n), std::memory_order_acq_rel);
+  if (((old + static_cast<std::uint32_t>(n)) & kCount) == 0 && (old & kParked) != 0) {
+    detail::Unpark(word_);
+  }
 }
 
 void WaitGroup::Done() {
-  std::lock_guard lock(mu_);
-  if (--count_ <= 0) cv_.notify_all();
+  Add(-1);
 }
 
 void WaitGroup::Wait() {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [this] { return count_ <= 0; });
+  for (;;) {
+    std::uint32_t w = word_.load(std::memory_order_acquire);
+    if ((w & kCount) == 0) return;
+    if ((w & kParked) == 0 &&
+        !word_.compare_exchange_weak(w, w | kParked, std::memory_order_acq_rel)) {
+      continue;
+    }
+    detail::ParkWhile(word_, w | kParked);
+  }
 }
 
 }  // namespace task

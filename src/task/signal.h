@@ -2,6 +2,7 @@
 // now), Done (a one-shot signal that stays fired) and WaitGroup.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -57,7 +58,10 @@ class Done {
   Chan<std::monostate> ch_;
 };
 
-// Counts outstanding work; Wait blocks until the count returns to zero.
+// Counts outstanding work; Wait blocks until the count returns to zero. The
+// count must not go below zero. Done may be the last thing that touches the
+// group: the waiter may return and destroy it as soon as the count reaches
+// zero.
 class WaitGroup {
  public:
   void Add(int n = 1);
@@ -65,9 +69,10 @@ class WaitGroup {
   void Wait();
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::int64_t count_ = 0;
+  // The count in the low 31 bits; kParked while a waiter is parked.
+  static constexpr std::uint32_t kParked = 0x8000'0000u;
+  static constexpr std::uint32_t kCount = kParked - 1;
+  std::atomic<std::uint32_t> word_{0};
 };
 
 }  // namespace task

@@ -2,45 +2,56 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "task/park.h"
 
 namespace task {
 namespace {
 
 constexpr auto kIdleRetire = std::chrono::seconds(20);
 
-// Each idle worker parks on a signal of its own; Spawn hands a job straight
-// to the most recently idled worker (its stack and caches are still warm), so
-// no shared condition variable is contended. (A timed wait on the standard
-// library's semaphore here could miss its release and sleep until the next
-// timer tick, some milliseconds later.)
+// A worker's hand-off record. Spawn hands a job straight to the most recently
+// idled worker (its stack and caches are still warm), so no shared condition
+// variable is contended. Records belong to the pool and are never freed: a
+// retiring thread leaves its record for the next thread, so a waker never
+// touches a record that is gone.
 struct Worker {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool woken = false;
+  static constexpr std::uint32_t kWaiting = 0;  // no job; polling or about to park
+  static constexpr std::uint32_t kParked = 1;   // no job; parked on `state`
+  static constexpr std::uint32_t kHanded = 2;   // `job` holds the next job
+  std::atomic<std::uint32_t> state{kWaiting};
   Fn job;
 
-  // Notified under the lock: once woken, the worker may run, idle and retire,
-  // and its signal goes with it.
-  void wake() {
-    std::lock_guard lock(mu);
-    woken = true;
-    cv.notify_one();
+  // Publishes the job written to `job`; wakes the worker only if it parked.
+  void hand() {
+    if (state.exchange(kHanded, std::memory_order_acq_rel) == kParked) detail::Unpark(state, 1);
   }
-  template <class D>
-  bool wakeWithin(D d) {
-    std::unique_lock lock(mu);
-    if (!cv.wait_for(lock, d, [this] { return woken; })) return false;
-    woken = false;
+  // Waits for a job for about d (for ever when d is negative); false when
+  // none came.
+  bool await(std::chrono::nanoseconds d) {
+    std::uint32_t expected = kWaiting;
+    if (state.compare_exchange_strong(expected, kParked, std::memory_order_acq_rel)) {
+      const auto end = std::chrono::steady_clock::now() + d;
+      for (;;) {
+        const auto left = std::chrono::nanoseconds(end - std::chrono::steady_clock::now());
+        if (d.count() >= 0 && left.count() <= 0) {
+          // Leave the parked state unless a job came just now.
+          expected = kParked;
+          if (state.compare_exchange_strong(expected, kWaiting, std::memory_order_acq_rel)) {
+            return false;
+          }
+          break;
+        }
+        detail::ParkWhile(state, kParked, d.count() >= 0 ? left : std::chrono::nanoseconds(-1));
+        if (state.load(std::memory_order_acquire) == kHanded) break;
+      }
+    }
+    state.store(kWaiting, std::memory_order_relaxed);
     return true;
-  }
-  void wakeAtAll() {
-    std::unique_lock lock(mu);
-    cv.wait(lock, [this] { return woken; });
-    woken = false;
   }
 };
 
@@ -51,14 +62,23 @@ class Pool {
     if (!idle_.empty()) {
       Worker* w = idle_.back();
       idle_.pop_back();
-      w->job = std::move(fn);
       lock.unlock();
-      w->wake();
+      w->job = std::move(fn);
+      w->hand();
       return;
     }
     ++threads_;
+    Worker* w;
+    if (!spare_.empty()) {
+      w = spare_.back();
+      spare_.pop_back();
+    } else {
+      w = all_.emplace_back(new Worker);
+    }
     lock.unlock();
-    std::thread([this, first = std::move(fn)]() mutable { work(std::move(first)); }).detach();
+    std::thread([this, w, first = std::move(fn)]() mutable {
+      work(*w, std::move(first));
+    }).detach();
   }
 
   std::size_t threads() {
@@ -67,26 +87,26 @@ class Pool {
   }
 
  private:
-  void work(Fn first) {
+  void work(Worker& self, Fn first) {
     first();
     first = nullptr;
-    Worker self;
     for (;;) {
       {
         std::lock_guard lock(mu_);
         idle_.push_back(&self);
       }
-      if (!self.wakeWithin(kIdleRetire)) {
+      if (!self.await(kIdleRetire)) {
         std::unique_lock lock(mu_);
         auto it = std::find(idle_.begin(), idle_.end(), &self);
         if (it != idle_.end()) {
           idle_.erase(it);
+          spare_.push_back(&self);
           --threads_;
           return;
         }
-        // A job was handed over just as the wait timed out: take it.
+        // A job is being handed over just as the wait timed out: take it.
         lock.unlock();
-        self.wakeAtAll();
+        self.await(std::chrono::nanoseconds(-1));
       }
       self.job();
       self.job = nullptr;  // destroy captures before parking again
@@ -95,6 +115,8 @@ class Pool {
 
   std::mutex mu_;
   std::vector<Worker*> idle_;
+  std::vector<Worker*> spare_;  // records of retired threads
+  std::vector<Worker*> all_;    // every record, never freed
   std::size_t threads_ = 0;
 };
 

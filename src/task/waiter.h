@@ -5,17 +5,16 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
+#include <cstdint>
 #include <optional>
+
+#include "task/park.h"
 
 namespace task::detail {
 
 struct Waiter {
   std::atomic<int> fired{-1};  // index of the case that completed the wait
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
 
   bool TryClaim(int idx) {
     int expected = -1;
@@ -23,18 +22,36 @@ struct Waiter {
   }
   // Called by the claimer after it has written the waiter's result, and
   // after it has released the lock of the object the waiter was parked on:
-  // once done is seen, the waiter may return and destroy that object. The
-  // notify happens under the waiter's mutex so the waiter (and its condition
-  // variable) cannot vanish before it.
+  // once done is seen, the waiter may return and destroy that object and
+  // itself, so the store of done is the last touch of the waiter's memory.
   void Finish() {
-    std::lock_guard lock(mu);
-    done = true;
-    cv.notify_one();
+    if (state_.exchange(kDone, std::memory_order_acq_rel) == kParked) Unpark(state_, 1);
   }
-  void AwaitDone() {
-    std::unique_lock lock(mu);
-    cv.wait(lock, [this] { return done; });
+  void AwaitDone() { (void)AwaitDoneUntil(std::nullopt); }
+  // Waits for Finish until the deadline; false when the deadline passed
+  // first (Finish may still come).
+  bool AwaitDoneUntil(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    for (;;) {
+      std::uint32_t s = state_.load(std::memory_order_acquire);
+      if (s == kDone) return true;
+      if (s == kPending && !state_.compare_exchange_weak(s, kParked, std::memory_order_acq_rel)) {
+        continue;
+      }
+      if (!deadline) {
+        ParkWhile(state_, kParked);
+        continue;
+      }
+      const auto left = *deadline - std::chrono::steady_clock::now();
+      if (left.count() <= 0) return false;
+      ParkWhile(state_, kParked, std::chrono::nanoseconds(left));
+    }
   }
+
+ private:
+  static constexpr std::uint32_t kPending = 0;
+  static constexpr std::uint32_t kParked = 1;  // the waiting task sleeps on state_
+  static constexpr std::uint32_t kDone = 2;
+  std::atomic<std::uint32_t> state_{kPending};
 };
 
 // Pops entries from the front of a waiter queue until one can be claimed and

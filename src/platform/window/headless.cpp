@@ -1,5 +1,7 @@
 #include "platform/window/headless.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -81,14 +83,21 @@ void ScaleInto(Frame& f, const Pixels& src, Rect dst) {
   // Opaque alpha as a mask over one pixel's four bytes read as a word.
   std::uint32_t opaque = 0;
   std::memcpy(&opaque, std::array<std::uint8_t, 4>{0, 0, 0, 255}.data(), 4);
+  const __m128i opaque4 = _mm_set1_epi32(static_cast<int>(opaque));
   const std::int64_t n = x1 - x0;
   for (std::int64_t y = y0; y < y1; ++y) {
     const std::int64_t sy = (y - dst.MinY) * src.Bounds.H / dh;
     const std::uint8_t* row = src.Pix + sy * src.Stride;
     std::uint8_t* out = &f.Pix[static_cast<std::size_t>((y * f.Bounds.W + x0) * 4)];
     if (sameWidth) {
+      // A whole frame each time the draw loop publishes: four pixels a step.
       const std::uint8_t* in = row + (x0 - dst.MinX) * 4;
-      for (std::int64_t i = 0; i < n; ++i) {
+      std::int64_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_or_si128(v, opaque4));
+      }
+      for (; i < n; ++i) {
         std::uint32_t px;
         std::memcpy(&px, in + i * 4, 4);
         px |= opaque;

@@ -70,7 +70,10 @@ TEST(HeadlessShell, SameSizeCopiesAndLaterFramesStartBlack) {
   auto w = *screen->NewWindow({5, 3, ""});
   auto t = *screen->NewTexture({5, 3});
   auto pix = ramp(5, 3);
-  pix[(1 * 5 + 2) * 4 + 3] = 0;  // a transparent pixel shows its colour, opaque
+  // Transparent pixels show their colour, opaque (in a block of four and in
+  // a row's tail).
+  pix[(1 * 5 + 2) * 4 + 3] = 0;
+  pix[(2 * 5 + 4) * 4 + 3] = 0;
   t->Upload({pix.data(), 20, {5, 3}});
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -176,6 +177,58 @@ std::shared_ptr<Sprite> NewThickLine(double x1, double y1, double x2, double y2,
 
 namespace {
 
+// Bresenham from (x2, y2) to (x1, y1): f(x, y) for each point, once.
+template <class F>
+void walkLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, F&& f) {
+  const std::int64_t w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+  const std::int64_t xStep = x2 < x1 ? 1 : -1, yStep = y2 < y1 ? 1 : -1;
+  std::int64_t err = w - h;
+  std::int64_t x = x2, y = y2;
+  for (;;) {
+    f(x, y);
+    if (x == x1 && y == y1) break;
+    const std::int64_t e2 = 2 * err;
+    if (e2 > -h) {
+      err -= h;
+      x += xStep;
+    }
+    if (e2 < w) {
+      err += w;
+      y += yStep;
+    }
+  }
+}
+
+// A line's ends as its picture uses them: relative to the picture's corner
+// (MinX, MinY) and truncated. Non-finite ends give none (logged); a line
+// longer than kMaxImageSide on an axis is shortened from its first end
+// (logged).
+struct lineEnds {
+  double MinX, MinY;
+  std::int64_t X1, Y1, X2, Y2;
+};
+
+std::optional<lineEnds> endsOf(double x1, double y1, double x2, double y2) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+    dlog::Error("Line ends must be finite, got", x1, y1, x2, y2);
+    return std::nullopt;
+  }
+  const double longest = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+  if (longest > static_cast<double>(kMaxImageSide)) {
+    dlog::Warn("Line too long, shortened from", longest, "to", kMaxImageSide);
+    const double f = static_cast<double>(kMaxImageSide) / longest;
+    x2 = x1 + (x2 - x1) * f;
+    y2 = y1 + (y2 - y1) * f;
+  }
+  const double minX = std::min(x1, x2), minY = std::min(y1, y2);
+  return lineEnds{minX,
+                  minY,
+                  alg::TruncToInt64(x1 - minX),
+                  alg::TruncToInt64(y1 - minY),
+                  alg::TruncToInt64(x2 - minX),
+                  alg::TruncToInt64(y2 - minY)};
+}
+
 ImagePtr drawLineBetween(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                          const Colorer& colorer, std::int64_t t) {
   const std::int64_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
@@ -200,23 +253,11 @@ ImagePtr drawLineBetween(std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
 
 std::shared_ptr<Sprite> NewLineColored(double x1, double y1, double x2, double y2,
                                        const Colorer& colorer, std::int64_t thickness) {
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
-    dlog::Error("Line ends must be finite, got", x1, y1, x2, y2);
-    return NewSprite(0, 0, std::make_shared<Image>(1, 1));
-  }
-  const double longest = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
-  if (longest > static_cast<double>(kMaxImageSide)) {
-    dlog::Warn("Line too long, shortened from", longest, "to", kMaxImageSide);
-    const double f = static_cast<double>(kMaxImageSide) / longest;
-    x2 = x1 + (x2 - x1) * f;
-    y2 = y1 + (y2 - y1) * f;
-  }
-  const double minX = std::min(x1, x2), minY = std::min(y1, y2);
-  ImagePtr img = drawLineBetween(alg::TruncToInt64(x1 - minX), alg::TruncToInt64(y1 - minY),
-                                 alg::TruncToInt64(x2 - minX), alg::TruncToInt64(y2 - minY),
-                                 colorer, thickness);
+  const auto e = endsOf(x1, y1, x2, y2);
+  if (!e) return NewSprite(0, 0, std::make_shared<Image>(1, 1));
+  ImagePtr img = drawLineBetween(e->X1, e->Y1, e->X2, e->Y2, colorer, thickness);
   const double t = static_cast<double>(thickness);
-  return NewSprite(minX - t, minY - t, std::move(img));
+  return NewSprite(e->MinX - t, e->MinY - t, std::move(img));
 }
 
 void DrawLineColored(Image& img, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
@@ -235,25 +276,61 @@ void DrawLineColored(Image& img, std::int64_t x1, std::int64_t y1, std::int64_t 
     return yStep == -1 ? 1 - vp : vp;
   };
   const std::int64_t t = thickness;
-  std::int64_t err = w - h;
-  std::int64_t x = x2, y = y2;
-  for (;;) {
+  walkLine(x1, y1, x2, y2, [&](std::int64_t x, std::int64_t y) {
     for (std::int64_t px = x - t; px <= x + t; ++px) {
       for (std::int64_t py = y - t; py <= y + t; ++py) {
         if (img.In(px, py)) img.Set(px, py, colorer(progress(px, py)));
       }
     }
-    if (x == x1 && y == y1) break;
-    const std::int64_t e2 = 2 * err;
-    if (e2 > -h) {
-      err -= h;
-      x += xStep;
-    }
-    if (e2 < w) {
-      err += w;
-      y += yStep;
-    }
+  });
+}
+
+LineRuns::LineRuns(double x, double y, Dims dims, std::vector<PixelRun> runs,
+                   std::array<std::uint8_t, 4> px)
+    : LayeredPoint(x, y), dims_(dims), runs_(std::move(runs)), px_(px) {}
+
+void LineRuns::Draw(Image& buff) {
+  DrawOffset(buff, 0, 0);
+}
+
+void LineRuns::DrawOffset(Image& buff, double xOff, double yOff) {
+  const std::int64_t x = alg::TruncToInt64(xOff + GetX());
+  const std::int64_t y = alg::TruncToInt64(yOff + GetY());
+  for (const PixelRun& r : runs_) ShinyFillRun(buff, x, y, r.X, r.Y, px_, r.N);
+}
+
+std::shared_ptr<LineRuns> NewLineRuns(double x1, double y1, double x2, double y2, Color c) {
+  const auto e = endsOf(x1, y1, x2, y2);
+  if (!e) return std::make_shared<LineRuns>(0, 0, Dims{1, 1}, std::vector<PixelRun>{}, c.Store());
+  const std::int64_t dx = std::abs(e->X2 - e->X1), dy = std::abs(e->Y2 - e->Y1);
+  std::vector<PixelRun> runs;
+  if (dx == 0) {
+    // NewLine's picture: one pixel for a point, else a column of dy pixels.
+    const std::int64_t n = std::max<std::int64_t>(dy, 1);
+    runs.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) runs.push_back({0, i, 1});
+    return std::make_shared<LineRuns>(e->MinX, e->MinY, Dims{1, n}, std::move(runs), c.Store());
   }
+  // The picture is dx by dy + 1: the column x = dx lies outside it. Each row's
+  // points come one after another, each next to the one before.
+  runs.reserve(static_cast<std::size_t>(dy + 1));
+  walkLine(e->X1, e->Y1, e->X2, e->Y2, [&](std::int64_t x, std::int64_t y) {
+    if (x >= dx) return;
+    if (!runs.empty()) {
+      PixelRun& r = runs.back();
+      if (r.Y == y && x == r.X + r.N) {
+        ++r.N;
+        return;
+      }
+      if (r.Y == y && x == r.X - 1) {
+        --r.X;
+        ++r.N;
+        return;
+      }
+    }
+    runs.push_back({x, y, 1});
+  });
+  return std::make_shared<LineRuns>(e->MinX, e->MinY, Dims{dx, dy + 1}, std::move(runs), c.Store());
 }
 
 BoundingBox BoundingRect(const std::vector<physics::Vector>& points) {

@@ -7,6 +7,7 @@
 //   auto tracer = render::NewLine(x1, y1, x2, y2, render::Color::RGBA(255, 255, 0, 255));
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,32 @@ std::shared_ptr<Sprite> NewLineColored(double x1, double y1, double x2, double y
 // (x1, y1) and 0 at (x2, y2).
 void DrawLineColored(Image& img, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                      std::int64_t thickness, const Colorer& colorer);
+
+// The picture of NewLine(x1, y1, x2, y2, c), drawn pixel for pixel the same,
+// kept as the runs of pixels of its rows instead of a bounding-box image:
+// making and drawing it cost in proportion to the line's length, not to its
+// box. For lines shown for a moment and dropped, such as a sweeping laser; it
+// has no image to modify. Its dims are those of NewLine's image.
+class LineRuns : public LayeredPoint {
+ public:
+  LineRuns(double x, double y, Dims dims, std::vector<PixelRun> runs,
+           std::array<std::uint8_t, 4> px);
+
+  Dims GetDims() const override { return dims_; }
+  // Composites the runs at (int(GetX()), int(GetY())) as ShinyDraw would
+  // composite NewLine's image.
+  void Draw(Image& buff) override;
+  void DrawOffset(Image& buff, double xOff, double yOff) override;
+  // The line's pixels: runs in the picture's own coordinates, one colour.
+  const std::vector<PixelRun>& Runs() const { return runs_; }
+
+ private:
+  const Dims dims_;
+  const std::vector<PixelRun> runs_;
+  const std::array<std::uint8_t, 4> px_;
+};
+
+std::shared_ptr<LineRuns> NewLineRuns(double x1, double y1, double x2, double y2, Color c);
 
 // Extremes of points, in the order the polygon keeps them.
 struct FloatRect {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -179,6 +180,67 @@ TEST(LineTest, BadEnds) {
   EXPECT_EQ(far->GetRGBA()->Bounds(), (Rect{0, 0, kMaxImageSide, kMaxImageSide + 1}));
   EXPECT_EQ(far->GetX(), 5);
   EXPECT_EQ(far->GetY(), 7 - kMaxImageSide);
+  dlog::SetDebugLevel(dlog::ERROR);
+}
+
+// Lines kept as runs draw exactly what NewLine's sprite draws: every
+// direction and slope, whole and fractional ends, translucent and opaque
+// colours, lines reaching past the buffer, offsets, the degenerate ends.
+TEST(LineTest, RunsDrawWhatTheSpriteDraws) {
+  dlog::SetDebugLevel(dlog::NONE);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Color laser = Color::RGBA(150, 20, 20, 150);
+  struct tc {
+    double x1, y1, x2, y2;
+    Color c;
+    double xOff, yOff;
+  };
+  std::vector<tc> cases = {
+      {3, 4, 3, 4, laser, 0, 0},
+      {3, 4, 3, 40, laser, 0, 0},
+      {3, 40, 3, 4, kRed, 0, 0},
+      {2, 9, 60, 9, laser, 0, 0},
+      {60, 9, 2, 9, laser, 0, 0},
+      {-20, -15, 90, 70, laser, 0, 0},
+      {90, 70, -20, -15, kRed, 0, 0},
+      {5.7, 60.2, 70.9, 3.4, laser, 0, 0},
+      {10.5, 10.5, 11.4, 70.6, laser, 0, 0},
+      {0, 0, 300, 0, laser, -100.5, 3},
+      {30, 30, 30 + 1e6, 31, laser, 0, 0},
+      {nan, 0, 5, 5, laser, 0, 0},
+      {40, 40, 39, 39, Color::RGBA(0, 0, 0, 0), 0, 0},
+  };
+  // Rays out of one point at every angle, as a sweep draws them.
+  for (int a = 0; a < 360; a += 7) {
+    const double r = a * std::numbers::pi / 180;
+    cases.push_back({40.3, 35.8, 40.3 + 45 * std::cos(r), 35.8 + 45 * std::sin(r), laser,
+                     a % 2 ? 0.7 : -1.2, a % 3 ? 0.0 : 2.5});
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const tc& c = cases[i];
+    Image want(80, 72), got(80, 72);
+    for (std::int64_t y = 0; y < 72; ++y) {
+      for (std::int64_t x = 0; x < 80; ++x) {
+        const auto v = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
+        want.SetRGBA(x, y, {v, static_cast<std::uint8_t>(255 - v), 90, 255});
+        got.SetRGBA(x, y, {v, static_cast<std::uint8_t>(255 - v), 90, 255});
+      }
+    }
+    auto sprite = NewLine(c.x1, c.y1, c.x2, c.y2, c.c);
+    auto runs = NewLineRuns(c.x1, c.y1, c.x2, c.y2, c.c);
+    EXPECT_EQ(runs->GetX(), sprite->GetX()) << i;
+    EXPECT_EQ(runs->GetY(), sprite->GetY()) << i;
+    EXPECT_EQ(runs->GetDims(), sprite->GetDims()) << i;
+    sprite->DrawOffset(want, c.xOff, c.yOff);
+    runs->DrawOffset(got, c.xOff, c.yOff);
+    bool same = true;
+    for (std::int64_t y = 0; y < 72 && same; ++y) {
+      for (std::int64_t x = 0; x < 80 && same; ++x) {
+        same = want.RGBAAt(x, y) == got.RGBAAt(x, y);
+        EXPECT_TRUE(same) << "case " << i << " at (" << x << ", " << y << ")";
+      }
+    }
+  }
   dlog::SetDebugLevel(dlog::ERROR);
 }
 

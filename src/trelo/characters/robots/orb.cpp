@@ -38,9 +38,12 @@ std::atomic<std::shared_ptr<const LaserDrawFunc>>& laserDraw() {
   return f;
 }
 
-// The laser's line from (x1, y1) to (x2, y2) for an orb whose y is y.
+// The laser's line from (x1, y1) to (x2, y2) for an orb whose y is y. A
+// sweep draws one each frame and shows it for LaserMs: the line is kept as
+// its runs of pixels, not as an image as large as its bounding box.
 void drawLaser(double x1, double y1, double x2, double y2, double y) {
-  auto line = vorn::render::NewLine(x1, y1, x2, y2, vorn::render::Color::RGBA(150, 20, 20, 150));
+  auto line =
+      vorn::render::NewLineRuns(x1, y1, x2, y2, vorn::render::Color::RGBA(150, 20, 20, 150));
   line->SetLayer(TruncToInt64(y - 1) + 48);
   LaserLine l{x1, y1, x2, y2, line};
   if (auto custom = laserDraw().load()) {
