@@ -2,13 +2,16 @@
 
 #include <fmt/format.h>
 #include <gif_lib.h>
+#include <spng.h>
 #include <stb_image.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -201,6 +204,46 @@ Result<ImagePtr> decodeGif(std::span<const std::uint8_t> bytes) {
   }
 }
 
+// 8-bit straight RGBA pixels, n of them at p, made premultiplied in place.
+void premultiply(std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, p += 4) {
+    const auto q = Color::NRGBA(p[0], p[1], p[2], p[3]).Store();
+    std::copy(q.begin(), q.end(), p);
+  }
+}
+
+// PNG through libspng, straight into the picture's own pixels: 8-bit RGBA
+// (16-bit samples keep their high byte), the transparency chunk applied, the
+// samples as stored (no gamma correction). Checksums (chunk CRCs, the zlib
+// stream's Adler-32) are not checked, as the earlier decoder did not: every
+// file that loaded before still loads, to the same pixels.
+Result<ImagePtr> decodePng(std::span<const std::uint8_t> bytes) {
+  const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32),
+                                                           spng_ctx_free);
+  if (!ctx) throw std::bad_alloc();
+  const auto failed = [](int code) {
+    return Fail(std::string("image decode failed: ") + spng_strerror(code));
+  };
+  int err = spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+  if (err == 0) err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
+  spng_ihdr ihdr{};
+  if (err == 0) err = spng_get_ihdr(ctx.get(), &ihdr);
+  if (err != 0) return failed(err);
+  const std::int64_t w = ihdr.width, h = ihdr.height;
+  if (w * h > maxImagePixels) return tooLarge(w, h);
+  std::size_t size = 0;
+  if (err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); err != 0) return failed(err);
+  auto img = std::make_shared<Image>(w, h);
+  // A fresh picture's rows lie back to back, four bytes a pixel.
+  if (size != static_cast<std::size_t>(w * h * 4) || img->Stride() != w * 4) {
+    return Fail("image decode failed: unexpected decoded size");
+  }
+  err = spng_decode_image(ctx.get(), img->Pix(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+  if (err != 0) return failed(err);
+  premultiply(img->Pix(), static_cast<std::size_t>(w * h));
+  return img;
+}
+
 // Decodes to straight 8-bit RGBA and converts to premultiplied.
 Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
   if (auto ok = checkSignature(f, bytes); !ok) return std::unexpected(ok.error());
@@ -208,6 +251,7 @@ Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
     return Fail("image file too large");
   }
   if (f == format::gif) return decodeGif(bytes);
+  if (f == format::png) return decodePng(bytes);
   int w = 0, h = 0, n = 0;
   // The decoder sets aside the whole picture as its header states, before it
   // reads a pixel: a few damaged header bytes could ask for gigabytes. Sizes
@@ -222,10 +266,8 @@ Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
   for (int y = 0; y < h; ++y) {
     const stbi_uc* src = px + static_cast<std::size_t>(y) * w * 4;
     std::uint8_t* dst = img->Pix() + img->PixOffset(0, y);
-    for (int x = 0; x < w; ++x, src += 4, dst += 4) {
-      const auto p = Color::NRGBA(src[0], src[1], src[2], src[3]).Store();
-      std::copy(p.begin(), p.end(), dst);
-    }
+    std::copy(src, src + static_cast<std::size_t>(w) * 4, dst);
+    premultiply(dst, static_cast<std::size_t>(w));
   }
   stbi_image_free(px);
   return img;

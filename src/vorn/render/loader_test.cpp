@@ -273,6 +273,44 @@ TEST(LoadImage, GifsGiveTheirFirstFrameOnTheScreen) {
   }
 }
 
+// PNGs come out as stb_image gave them before they moved to libspng: every
+// colour type and bit depth (16-bit samples keep their high byte), the
+// transparency chunk applied, interlaced rows in place, a gamma chunk
+// ignored. Each PNG of the loader's fuzz corpus either decodes to the same
+// premultiplied pixels with both, or fails with both.
+TEST(LoadImage, PngsGiveThePixelsStbGave) {
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator("testdata/fuzz/loader_fuzz")) {
+    const std::string file = entry.path().filename().string();
+    if (entry.path().extension() != ".png") continue;
+    SCOPED_TRACE(file);
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    auto img = decodeImage(file, bytes);
+    int w = 0, h = 0, n = 0;
+    stbi_uc* want =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    if (want == nullptr) {
+      EXPECT_FALSE(img.has_value()) << "stb refused it: " << stbi_failure_reason();
+      continue;
+    }
+    ASSERT_TRUE(img.has_value()) << img.error().Text();
+    ASSERT_EQ((*img)->Bounds(), (Rect{0, 0, w, h}));
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const stbi_uc* p = want + (static_cast<std::size_t>(y) * w + x) * 4;
+        if (px(*img, x, y) != Color::NRGBA(p[0], p[1], p[2], p[3]).Store()) ++differ;
+      }
+    }
+    stbi_image_free(want);
+    EXPECT_EQ(differ, 0);
+    ++compared;
+  }
+  EXPECT_GE(compared, 20);
+}
+
 TEST(LoadImage, DecodersByEndingAndPremultipliedConversion) {
   TempTree t("decode");
   // Straight alpha in the file; the cache holds ((c*257*a)/255)>>8.
