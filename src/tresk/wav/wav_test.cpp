@@ -156,6 +156,22 @@ TEST(Load, MixIsSampleExact) {
   EXPECT_EQ(out, s);
 }
 
+// A header stating a rate far below any sound's (1 Hz) would make each
+// byte 44,100 frames once resampled for the device: refused instead.
+TEST(Load, RatesBelowOneHundredHertzAreRefused) {
+  OfflineDevice();
+  for (std::uint32_t rate : {1u, 99u}) {
+    std::istringstream in(wavFile(1, rate, 8, std::string(2000, '\x40')));
+    auto a = Load(in);
+    ASSERT_FALSE(a.has_value()) << rate;
+    EXPECT_EQ(a.error().Text(), "Unsupported wave format") << rate;
+  }
+  std::istringstream in(wavFile(1, 100, 8, std::string(2000, '\x40')));
+  auto a = Load(in);
+  ASSERT_TRUE(a.has_value()) << a.error().Text();
+  EXPECT_EQ((*a)->PlayLength(), std::chrono::seconds(20));
+}
+
 TEST(Load, LoopingSoundPlaysPastTwiceItsLength) {
   OfflineDevice();
   std::istringstream in(wavFile(1, 44100, 16, samples({5, 6, 7, 8})));

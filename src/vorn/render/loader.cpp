@@ -6,6 +6,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -177,27 +178,47 @@ Result<ImagePtr> decodeGif(std::span<const std::uint8_t> bytes) {
     auto img = std::make_shared<Image>(w, h);
     // Outside the frame the screen shows its background colour, opaque, from
     // the global table (black without one); background index 0 leaves it clear.
+    // Filled a row span at a time from one prepared row.
     if (const int bg = g->SBackGroundColor; bg > 0) {
       GifColorType c{0, 0, 0};
       if (g->SColorMap && bg < g->SColorMap->ColorCount) c = g->SColorMap->Colors[bg];
       const auto p = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
+      for (std::size_t i = 0; i < row.size(); i += 4) std::copy(p.begin(), p.end(), &row[i]);
+      // The frame's columns and rows on the screen, clipped to it.
+      const std::int64_t x0 = std::clamp<std::int64_t>(d.Left, 0, w);
+      const std::int64_t x1 = std::clamp<std::int64_t>(d.Left + fw, x0, w);
+      const std::int64_t y0 = std::clamp<std::int64_t>(d.Top, 0, h);
+      const std::int64_t y1 = std::clamp<std::int64_t>(d.Top + fh, y0, h);
       for (std::int64_t y = 0; y < h; ++y) {
-        for (std::int64_t x = 0; x < w; ++x) {
-          if (x >= d.Left && x < d.Left + fw && y >= d.Top && y < d.Top + fh) continue;
-          std::copy(p.begin(), p.end(), img->Pix() + img->PixOffset(x, y));
+        std::uint8_t* dst = img->Pix() + img->PixOffset(0, y);
+        if (y < y0 || y >= y1) {
+          std::memcpy(dst, row.data(), row.size());
+          continue;
         }
+        std::memcpy(dst, row.data(), static_cast<std::size_t>(x0) * 4);
+        std::memcpy(dst + x1 * 4, row.data(), static_cast<std::size_t>(w - x1) * 4);
       }
     }
+    // Each colour index's pixel once; the transparent one and indexes past the
+    // table leave the screen as it is.
+    std::array<std::array<std::uint8_t, 4>, 256> pixelOf{};
+    std::array<bool, 256> drawn{};
+    for (int i = 0; i < std::min(colours->ColorCount, 256); ++i) {
+      if (i == transparent) continue;
+      const GifColorType c = colours->Colors[i];
+      pixelOf[static_cast<std::size_t>(i)] = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
+      drawn[static_cast<std::size_t>(i)] = true;
+    }
+    const std::int64_t cols = std::clamp<std::int64_t>(w - d.Left, 0, fw);
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::int64_t y = d.Top + order[k];
-      if (y >= h) continue;
+      if (y >= h || cols == 0) continue;
       const GifPixelType* row = indexes.data() + k * static_cast<std::size_t>(fw);
-      for (std::int64_t x = 0; x < fw && d.Left + x < w; ++x) {
-        const int i = row[x];
-        if (i == transparent || i >= colours->ColorCount) continue;
-        const GifColorType c = colours->Colors[i];
-        const auto p = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
-        std::copy(p.begin(), p.end(), img->Pix() + img->PixOffset(d.Left + x, y));
+      std::uint8_t* dst = img->Pix() + img->PixOffset(d.Left, y);
+      for (std::int64_t x = 0; x < cols; ++x, dst += 4) {
+        const GifPixelType i = row[x];
+        if (drawn[i]) std::memcpy(dst, pixelOf[i].data(), 4);
       }
     }
     return img;
@@ -205,8 +226,10 @@ Result<ImagePtr> decodeGif(std::span<const std::uint8_t> bytes) {
 }
 
 // 8-bit straight RGBA pixels, n of them at p, made premultiplied in place.
+// An opaque pixel is its own premultiplied form.
 void premultiply(std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i, p += 4) {
+    if (p[3] == 255) continue;
     const auto q = Color::NRGBA(p[0], p[1], p[2], p[3]).Store();
     std::copy(q.begin(), q.end(), p);
   }
@@ -240,7 +263,12 @@ Result<ImagePtr> decodePng(std::span<const std::uint8_t> bytes) {
   }
   err = spng_decode_image(ctx.get(), img->Pix(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
   if (err != 0) return failed(err);
-  premultiply(img->Pix(), static_cast<std::size_t>(w * h));
+  // Without an alpha channel or a transparency chunk every pixel is opaque.
+  spng_trns trns{};
+  const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                     ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
+                     spng_get_trns(ctx.get(), &trns) == 0;
+  if (alpha) premultiply(img->Pix(), static_cast<std::size_t>(w * h));
   return img;
 }
 

@@ -273,6 +273,30 @@ TEST(LoadImage, GifsGiveTheirFirstFrameOnTheScreen) {
   }
 }
 
+// A frame reaching past the screen's right and bottom edges is cut there;
+// around it the screen shows the background colour, under its transparent
+// pixels nothing.
+TEST(LoadImage, GifFrameIsCutAtTheScreenEdges) {
+  std::ifstream in("testdata/fuzz/loader_fuzz/frame_past_screen_edges.gif", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  // Screen 4 by 3, background red; frame 3 by 3 at (2, 1), blue transparent:
+  //   green blue black / black green blue / red red red
+  auto img = decodeImage("edges.gif", bytes);
+  ASSERT_TRUE(img.has_value()) << img.error().Text();
+  ASSERT_EQ((*img)->Bounds(), (Rect{0, 0, 4, 3}));
+  using P = std::array<std::uint8_t, 4>;
+  const P red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255}, clear{0, 0, 0, 0};
+  const P want[3][4] = {
+      {red, red, red, red},
+      {red, red, green, clear},
+      {red, red, black, green},
+  };
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(px(*img, x, y), want[y][x]) << x << "," << y;
+  }
+}
+
 // PNGs come out as stb_image gave them before they moved to libspng: every
 // colour type and bit depth (16-bit samples keep their high byte), the
 // transparency chunk applied, interlaced rows in place, a gamma chunk
