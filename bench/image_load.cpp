@@ -5,7 +5,7 @@
 // does at start. The archive is inflated once beforehand: only the image
 // decoding and conversion are timed. One decode per image, nothing cached.
 // The yardstick: stb_image's decoder, which the loader used for PNG before
-// libspng, with the same conversion to premultiplied pixels.
+// libpng, with the same conversion to premultiplied pixels.
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
 

@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 #include <gif_lib.h>
-#include <spng.h>
+#include <png.h>
 #include <stb_image.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -235,40 +236,100 @@ void premultiply(std::uint8_t* p, std::size_t n) {
   }
 }
 
-// PNG through libspng, straight into the picture's own pixels: 8-bit RGBA
-// (16-bit samples keep their high byte), the transparency chunk applied, the
-// samples as stored (no gamma correction). Checksums (chunk CRCs, the zlib
-// stream's Adler-32) are not checked, as the earlier decoder did not: every
-// file that loaded before still loads, to the same pixels.
+// PNG through libpng. libpng reports errors by longjmp back to a setjmp:
+// the two functions that arm it hold no object with a destructor, and the
+// message lands in the reader's fixed buffer.
+struct pngReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+  char message[200] = "";
+};
+
+void pngRead(png_structp p, png_bytep out, std::size_t n) {
+  auto* r = static_cast<pngReader*>(png_get_io_ptr(p));
+  if (n > r->bytes.size() - r->pos) png_error(p, "unexpected end of file");
+  std::memcpy(out, r->bytes.data() + r->pos, n);
+  r->pos += n;
+}
+
+[[noreturn]] void pngFail(png_structp p, png_const_charp message) {
+  auto* r = static_cast<pngReader*>(png_get_error_ptr(p));
+  std::snprintf(r->message, sizeof r->message, "%s", message);
+  png_longjmp(p, 1);
+}
+
+void pngWarn(png_structp, png_const_charp) {}
+
+struct pngHeader {
+  png_uint_32 w = 0, h = 0;
+  bool alpha = false;  // an alpha channel or a transparency chunk
+};
+
+// Reads the chunks up to the pixels; false on an error.
+bool pngReadHeader(png_structp p, png_infop info, pngHeader& out) {
+  if (setjmp(png_jmpbuf(p)) != 0) return false;
+  png_read_info(p, info);
+  out.w = png_get_image_width(p, info);
+  out.h = png_get_image_height(p, info);
+  const int type = png_get_color_type(p, info);
+  out.alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(p, info, PNG_INFO_tRNS) != 0;
+  return true;
+}
+
+// Reads every row, as 8-bit straight RGBA, to rows[y]; false on an error.
+bool pngReadRows(png_structp p, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(p)) != 0) return false;
+  png_set_strip_16(p);  // the high byte of 16-bit samples
+  png_set_expand(p);    // palette to RGB, 1, 2 and 4-bit grey to 8, transparency to alpha
+  png_set_gray_to_rgb(p);
+  png_set_add_alpha(p, 0xff, PNG_FILLER_AFTER);  // opaque where no alpha came
+  png_set_interlace_handling(p);
+  png_read_update_info(p, info);
+  png_read_image(p, rows);
+  return true;
+}
+
+// The samples come as stored: no gamma correction. As the earlier decoder
+// did, checksums (chunk CRCs, the zlib stream's Adler-32) are not checked and
+// the file may end after its pixels: every file that loaded still loads, to
+// the same pixels.
 Result<ImagePtr> decodePng(std::span<const std::uint8_t> bytes) {
-  const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32),
-                                                           spng_ctx_free);
-  if (!ctx) throw std::bad_alloc();
-  const auto failed = [](int code) {
-    return Fail(std::string("image decode failed: ") + spng_strerror(code));
-  };
-  int err = spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
-  if (err == 0) err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
-  spng_ihdr ihdr{};
-  if (err == 0) err = spng_get_ihdr(ctx.get(), &ihdr);
-  if (err != 0) return failed(err);
-  const std::int64_t w = ihdr.width, h = ihdr.height;
-  if (w * h > maxImagePixels) return tooLarge(w, h);
-  std::size_t size = 0;
-  if (err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); err != 0) return failed(err);
-  auto img = std::make_shared<Image>(w, h);
-  // A fresh picture's rows lie back to back, four bytes a pixel.
-  if (size != static_cast<std::size_t>(w * h * 4) || img->Stride() != w * 4) {
-    return Fail("image decode failed: unexpected decoded size");
+  // The header's size, big-endian in the first chunk: refused when too large
+  // even if the rest of the file is missing.
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    const auto be32 = [&](std::size_t at) {
+      return std::int64_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+             bytes[at + 3];
+    };
+    if (be32(16) * be32(20) > maxImagePixels) return tooLarge(be32(16), be32(20));
   }
-  err = spng_decode_image(ctx.get(), img->Pix(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-  if (err != 0) return failed(err);
-  // Without an alpha channel or a transparency chunk every pixel is opaque.
-  spng_trns trns{};
-  const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
-                     ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
-                     spng_get_trns(ctx.get(), &trns) == 0;
-  if (alpha) premultiply(img->Pix(), static_cast<std::size_t>(w * h));
+  pngReader r{bytes};
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, pngFail, pngWarn);
+  if (p == nullptr) throw std::bad_alloc();
+  png_infop info = png_create_info_struct(p);
+  struct destroyer {
+    png_structp p;
+    png_infop info;
+    ~destroyer() { png_destroy_read_struct(&p, &info, nullptr); }
+  } destroyAtEnd{p, info};
+  if (info == nullptr) throw std::bad_alloc();
+  png_set_read_fn(p, &r, pngRead);
+  png_set_crc_action(p, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_option(p, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+  png_set_benign_errors(p, 1);
+  const auto failed = [&r] { return Fail(std::string("image decode failed: ") + r.message); };
+
+  pngHeader hdr;
+  if (!pngReadHeader(p, info, hdr)) return failed();
+  const std::int64_t w = hdr.w, h = hdr.h;
+  if (w * h > maxImagePixels) return tooLarge(w, h);
+  auto img = std::make_shared<Image>(w, h);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+  for (std::int64_t y = 0; y < h; ++y) {
+    rows[static_cast<std::size_t>(y)] = img->Pix() + img->PixOffset(0, y);
+  }
+  if (!pngReadRows(p, info, rows.data())) return failed();
+  if (hdr.alpha) premultiply(img->Pix(), static_cast<std::size_t>(w * h));
   return img;
 }
 

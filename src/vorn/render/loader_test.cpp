@@ -297,7 +297,7 @@ TEST(LoadImage, GifFrameIsCutAtTheScreenEdges) {
   }
 }
 
-// PNGs come out as stb_image gave them before they moved to libspng: every
+// PNGs come out as stb_image gave them before they moved to libpng: every
 // colour type and bit depth (16-bit samples keep their high byte), the
 // transparency chunk applied, interlaced rows in place, a gamma chunk
 // ignored. Each PNG of the loader's fuzz corpus either decodes to the same
