@@ -311,8 +311,14 @@ TEST(LoadImage, PngsGiveThePixelsStbGave) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    auto img = decodeImage(file, bytes);
     int w = 0, h = 0, n = 0;
+    // Pictures of millions of pixels replay as fuzz inputs; compared pixel
+    // by pixel are the small ones.
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) != 0 &&
+        std::int64_t{w} * h > 1 << 16) {
+      continue;
+    }
+    auto img = decodeImage(file, bytes);
     stbi_uc* want =
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (want == nullptr) {
