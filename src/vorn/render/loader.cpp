@@ -301,7 +301,9 @@ Result<ImagePtr> decodePng(std::span<const std::uint8_t> bytes) {
       return std::int64_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
              bytes[at + 3];
     };
-    if (be32(16) * be32(20) > maxImagePixels) return tooLarge(be32(16), be32(20));
+    const std::int64_t w = be32(16), h = be32(20);
+    // Each side first: two sides near 2^32 would overflow their product.
+    if (w > maxImagePixels || h > maxImagePixels || w * h > maxImagePixels) return tooLarge(w, h);
   }
   pngReader r{bytes};
   png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, pngFail, pngWarn);

@@ -222,6 +222,9 @@ TEST(LoadImage, HeadersAskingForHugePicturesAreRefusedUnread) {
   } cases[] = {
       {"huge.gif", std::string("GIF89a\0\x2a\xd8\xbf\0\x18", 12), "image too large: 10752x49112"},
       {"huge.png", png, "image too large: 8193x8192"},
+      // Sides whose product overflows 64 bits (found by fuzzing).
+      {"sides.png", png.substr(0, 16) + std::string(8, '\xe8'),
+       "image too large: 3907578088x3907578088"},
   };
   for (const auto& c : cases) {
     auto img = decodeImage(
