@@ -1,4 +1,4 @@
-// test-deps: trelo_packaged PkgConfig::stb nlohmann_json::nlohmann_json
+// test-deps: trelo_packaged vorn_render PkgConfig::stb nlohmann_json::nlohmann_json
 //
 // Every file the game's archive must hold, checked against the catalogue of the
 // build: names, folders, formats, pixel sizes and frame grids, sound headers,
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "trelo/packaged/packaged.h"
+#include "vorn/render/loader.h"
 
 namespace {
 
@@ -355,13 +356,29 @@ TEST(AssetManifest, ImagesHaveTheirFormatAndFrameGrid) {
       }
 
       int dw = 0, dh = 0, comp = 0;
+      ASSERT_NE(stbi_info_from_memory(png.data(), static_cast<int>(png.size()), &dw, &dh, &comp),
+                0);
+      EXPECT_EQ(comp, kRGB.contains(key) ? 3 : 4);
       stbi_uc* pixels =
-          stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &dw, &dh, &comp, 0);
+          stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &dw, &dh, &comp, 4);
       ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-      stbi_image_free(pixels);
       EXPECT_EQ(dw, w);
       EXPECT_EQ(dh, h);
-      EXPECT_EQ(comp, kRGB.contains(key) ? 3 : 4);
+      // The engine's loader gives the same pixels, premultiplied.
+      const auto img = vorn::render::decodeImage(key, png);
+      ASSERT_TRUE(img.has_value()) << img.error().Text();
+      ASSERT_EQ((*img)->Bounds(), (vorn::render::Rect{0, 0, dw, dh}));
+      int differ = 0;
+      for (int y = 0; y < dh; ++y) {
+        for (int x = 0; x < dw; ++x) {
+          const stbi_uc* p = pixels + (static_cast<std::size_t>(y) * dw + x) * 4;
+          if ((*img)->RGBAAt(x, y) != vorn::render::Color::NRGBA(p[0], p[1], p[2], p[3]).Store()) {
+            ++differ;
+          }
+        }
+      }
+      stbi_image_free(pixels);
+      EXPECT_EQ(differ, 0);
     }
   }
 }

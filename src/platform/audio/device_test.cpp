@@ -58,9 +58,17 @@ TEST(ToDeviceFrames, ResamplesToTheDeviceRate) {
 }
 
 TEST(ToDeviceFrames, RefusesFormatsItCannotPlay) {
-  for (auto f : {pcm(0, 44100, 16), pcm(2, 0, 16), pcm(2, 44100, 4), pcm(2, 44100, 12)}) {
-    EXPECT_FALSE(ToDeviceFrames(f, bytes16({1, 2}), 44100).has_value());
+  for (auto f : {pcm(0, 44100, 16), pcm(2, 0, 16), pcm(2, 44100, 4), pcm(2, 44100, 12),
+                 pcm(1, 99, 8), pcm(2, 1, 16)}) {
+    auto got = ToDeviceFrames(f, bytes16({1, 2}), 44100);
+    ASSERT_FALSE(got.has_value()) << f.SamplesPerSec << " Hz, " << f.Channels << " channels";
+    EXPECT_EQ(got.error().Text(), "Unsupported wave format");
   }
+  // The slowest rate played: each frame becomes 441 at 44100 Hz.
+  const std::vector<std::uint8_t> two{128, 128};
+  auto slow = ToDeviceFrames(pcm(1, 100, 8), two, 44100);
+  ASSERT_TRUE(slow.has_value());
+  EXPECT_EQ(slow->size(), 2u * 882);
 }
 
 TEST(Offline, MixesClampsAndFinishes) {

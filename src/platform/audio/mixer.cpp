@@ -29,7 +29,7 @@ vorn::Result<std::vector<std::int16_t>> ToDeviceFrames(const WaveFormat& format,
                                                        std::span<const std::uint8_t> data,
                                                        std::uint32_t rate) {
   const std::uint16_t bits = format.BitsPerSample;
-  if (format.FormatTag != 1 || format.Channels == 0 || format.SamplesPerSec == 0 ||
+  if (format.FormatTag != 1 || format.Channels == 0 || format.SamplesPerSec < kMinSampleRate ||
       (bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
     return vorn::Fail("Unsupported wave format");
   }

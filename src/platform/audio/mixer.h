@@ -17,7 +17,10 @@ class MixBuffer;
 // Converts PCM bytes to interleaved 16-bit stereo at `rate`: 8-bit samples
 // are unsigned, wider ones signed and little-endian; mono is heard on both
 // sides, channels beyond the second are dropped, other rates are resampled
-// linearly. A trailing partial frame is ignored.
+// linearly. A trailing partial frame is ignored. Rates below kMinSampleRate
+// are refused, as DirectSound refuses them: resampled, a few bytes of such a
+// sound would fill hundreds of megabytes.
+inline constexpr std::uint32_t kMinSampleRate = 100;
 vorn::Result<std::vector<std::int16_t>> ToDeviceFrames(const WaveFormat& format,
                                                        std::span<const std::uint8_t> data,
                                                        std::uint32_t rate);

@@ -1,6 +1,8 @@
 #include "tresk/wav/wav.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace tresk::wav {
 
@@ -12,6 +14,18 @@ vorn::Result<void> readFull(std::istream& in, void* p, std::size_t n, bool first
   const auto got = static_cast<std::size_t>(in.gcount());
   if (got == n) return {};
   return vorn::Fail(first && got == 0 ? "EOF" : "unexpected EOF");
+}
+
+// The bytes between the stream's position and its end, when the stream can
+// seek; the position is left where it was.
+std::optional<std::size_t> bytesLeft(std::istream& in) {
+  const std::istream::pos_type here = in.tellg();
+  if (here == std::istream::pos_type(-1)) return std::nullopt;
+  const std::istream::pos_type end = in.seekg(0, std::ios::end).tellg();
+  in.clear();
+  in.seekg(here);
+  if (!in || end == std::istream::pos_type(-1) || end < here) return std::nullopt;
+  return static_cast<std::size_t>(end - here);
 }
 
 template <class T>
@@ -41,15 +55,23 @@ vorn::Result<Data> Read(std::istream& in) {
   if (r) r = readFull(in, d.bSubchunk2ID.data(), 4);
   if (r) r = readLE(in, d.Subchunk2Size);
   if (!r) return std::unexpected(r.error());
-  // Grow with the bytes actually read, so a forged length cannot claim
-  // gigabytes up front.
-  constexpr std::size_t kChunk = 1 << 20;
-  std::size_t left = d.Subchunk2Size;
-  while (left > 0) {
-    const std::size_t n = std::min(left, kChunk);
-    const std::size_t at = d.Data.size();
-    d.Data.resize(at + n);
-    if (auto rr = readFull(in, d.Data.data() + at, n); !rr) return std::unexpected(rr.error());
+  // The stated length is not trusted. When the stream can tell how many bytes
+  // it still holds, a length beyond them fails before anything is set aside
+  // and the data is read in one go; otherwise the data grows with the bytes
+  // actually read, through a small buffer, so a forged length never makes
+  // the reader claim or clear memory for bytes that are not there.
+  const std::size_t stated = d.Subchunk2Size;
+  if (const std::optional<std::size_t> left = bytesLeft(in)) {
+    if (*left < stated) return vorn::Fail("unexpected EOF");
+    d.Data.resize(stated);
+    if (auto rr = readFull(in, d.Data.data(), stated); !rr) return std::unexpected(rr.error());
+    return d;
+  }
+  std::array<std::uint8_t, 64 * 1024> buf;
+  for (std::size_t left = stated; left > 0;) {
+    const std::size_t n = std::min(left, buf.size());
+    if (auto rr = readFull(in, buf.data(), n); !rr) return std::unexpected(rr.error());
+    d.Data.insert(d.Data.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
     left -= n;
   }
   return d;

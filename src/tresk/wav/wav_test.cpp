@@ -86,6 +86,53 @@ TEST(Read, ShortStreamsFail) {
   }
 }
 
+// A stream that can only be read forward, as a pipe is: the reader cannot
+// ask it how many bytes are left.
+class forwardOnly : public std::streambuf {
+ public:
+  explicit forwardOnly(std::string bytes) : bytes_(std::move(bytes)) {
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// Seekable or not, a stream gives the same data, and a stated length beyond
+// the bytes there fails; data longer than the reader's buffer arrives whole.
+TEST(Read, SeekableAndForwardOnlyStreamsAgree) {
+  std::string big(200'001, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* err;  // null: reads
+  } cases[] = {
+      {"long data", wavFile(1, 8000, 8, big), nullptr},
+      {"exactly stated", wavFile(2, 44100, 16, samples({1, 2, 3, 4})), nullptr},
+      {"one byte short", wavFile(2, 44100, 16, samples({1, 2}), 5), "unexpected EOF"},
+      {"forged length", wavFile(1, 8000, 8, big, 0xFFFFFFF0u), "unexpected EOF"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream seekable(c.bytes);
+    forwardOnly buf(c.bytes);
+    std::istream forward(&buf);
+    for (std::istream* in : {static_cast<std::istream*>(&seekable), &forward}) {
+      const bool isSeekable = in == &seekable;
+      auto d = Read(*in);
+      if (c.err != nullptr) {
+        ASSERT_FALSE(d.has_value()) << c.name << " seekable " << isSeekable;
+        EXPECT_EQ(d.error().Text(), c.err) << c.name << " seekable " << isSeekable;
+        continue;
+      }
+      ASSERT_TRUE(d.has_value()) << c.name << " seekable " << isSeekable << ": "
+                                 << d.error().Text();
+      EXPECT_EQ(std::string(d->Data.begin(), d->Data.end()), c.bytes.substr(44))
+          << c.name << " seekable " << isSeekable;
+    }
+  }
+}
+
 TEST(Read, EmptyDataIsFine) {
   std::istringstream in(wavFile(2, 44100, 16, ""));
   auto d = Read(in);
@@ -107,6 +154,22 @@ TEST(Load, MixIsSampleExact) {
   s.push_back(0);
   s.push_back(0);
   EXPECT_EQ(out, s);
+}
+
+// A header stating a rate far below any sound's (1 Hz) would make each
+// byte 44,100 frames once resampled for the device: refused instead.
+TEST(Load, RatesBelowOneHundredHertzAreRefused) {
+  OfflineDevice();
+  for (std::uint32_t rate : {1u, 99u}) {
+    std::istringstream in(wavFile(1, rate, 8, std::string(2000, '\x40')));
+    auto a = Load(in);
+    ASSERT_FALSE(a.has_value()) << rate;
+    EXPECT_EQ(a.error().Text(), "Unsupported wave format") << rate;
+  }
+  std::istringstream in(wavFile(1, 100, 8, std::string(2000, '\x40')));
+  auto a = Load(in);
+  ASSERT_TRUE(a.has_value()) << a.error().Text();
+  EXPECT_EQ((*a)->PlayLength(), std::chrono::seconds(20));
 }
 
 TEST(Load, LoopingSoundPlaysPastTwiceItsLength) {

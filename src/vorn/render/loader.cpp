@@ -2,13 +2,18 @@
 
 #include <fmt/format.h>
 #include <gif_lib.h>
+#include <png.h>
 #include <stb_image.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -174,31 +179,160 @@ Result<ImagePtr> decodeGif(std::span<const std::uint8_t> bytes) {
     auto img = std::make_shared<Image>(w, h);
     // Outside the frame the screen shows its background colour, opaque, from
     // the global table (black without one); background index 0 leaves it clear.
+    // Filled a row span at a time from one prepared row.
     if (const int bg = g->SBackGroundColor; bg > 0) {
       GifColorType c{0, 0, 0};
       if (g->SColorMap && bg < g->SColorMap->ColorCount) c = g->SColorMap->Colors[bg];
       const auto p = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
+      for (std::size_t i = 0; i < row.size(); i += 4) std::copy(p.begin(), p.end(), &row[i]);
+      // The frame's columns and rows on the screen, clipped to it.
+      const std::int64_t x0 = std::clamp<std::int64_t>(d.Left, 0, w);
+      const std::int64_t x1 = std::clamp<std::int64_t>(d.Left + fw, x0, w);
+      const std::int64_t y0 = std::clamp<std::int64_t>(d.Top, 0, h);
+      const std::int64_t y1 = std::clamp<std::int64_t>(d.Top + fh, y0, h);
       for (std::int64_t y = 0; y < h; ++y) {
-        for (std::int64_t x = 0; x < w; ++x) {
-          if (x >= d.Left && x < d.Left + fw && y >= d.Top && y < d.Top + fh) continue;
-          std::copy(p.begin(), p.end(), img->Pix() + img->PixOffset(x, y));
+        std::uint8_t* dst = img->Pix() + img->PixOffset(0, y);
+        if (y < y0 || y >= y1) {
+          std::memcpy(dst, row.data(), row.size());
+          continue;
         }
+        std::memcpy(dst, row.data(), static_cast<std::size_t>(x0) * 4);
+        std::memcpy(dst + x1 * 4, row.data(), static_cast<std::size_t>(w - x1) * 4);
       }
     }
+    // Each colour index's pixel once; the transparent one and indexes past the
+    // table leave the screen as it is.
+    std::array<std::array<std::uint8_t, 4>, 256> pixelOf{};
+    std::array<bool, 256> drawn{};
+    for (int i = 0; i < std::min(colours->ColorCount, 256); ++i) {
+      if (i == transparent) continue;
+      const GifColorType c = colours->Colors[i];
+      pixelOf[static_cast<std::size_t>(i)] = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
+      drawn[static_cast<std::size_t>(i)] = true;
+    }
+    const std::int64_t cols = std::clamp<std::int64_t>(w - d.Left, 0, fw);
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::int64_t y = d.Top + order[k];
-      if (y >= h) continue;
+      if (y >= h || cols == 0) continue;
       const GifPixelType* row = indexes.data() + k * static_cast<std::size_t>(fw);
-      for (std::int64_t x = 0; x < fw && d.Left + x < w; ++x) {
-        const int i = row[x];
-        if (i == transparent || i >= colours->ColorCount) continue;
-        const GifColorType c = colours->Colors[i];
-        const auto p = Color::NRGBA(c.Red, c.Green, c.Blue, 255).Store();
-        std::copy(p.begin(), p.end(), img->Pix() + img->PixOffset(d.Left + x, y));
+      std::uint8_t* dst = img->Pix() + img->PixOffset(d.Left, y);
+      for (std::int64_t x = 0; x < cols; ++x, dst += 4) {
+        const GifPixelType i = row[x];
+        if (drawn[i]) std::memcpy(dst, pixelOf[i].data(), 4);
       }
     }
     return img;
   }
+}
+
+// 8-bit straight RGBA pixels, n of them at p, made premultiplied in place.
+// An opaque pixel is its own premultiplied form.
+void premultiply(std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, p += 4) {
+    if (p[3] == 255) continue;
+    const auto q = Color::NRGBA(p[0], p[1], p[2], p[3]).Store();
+    std::copy(q.begin(), q.end(), p);
+  }
+}
+
+// PNG through libpng. libpng reports errors by longjmp back to a setjmp:
+// the two functions that arm it hold no object with a destructor, and the
+// message lands in the reader's fixed buffer.
+struct pngReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+  char message[200] = "";
+};
+
+void pngRead(png_structp p, png_bytep out, std::size_t n) {
+  auto* r = static_cast<pngReader*>(png_get_io_ptr(p));
+  if (n > r->bytes.size() - r->pos) png_error(p, "unexpected end of file");
+  std::memcpy(out, r->bytes.data() + r->pos, n);
+  r->pos += n;
+}
+
+[[noreturn]] void pngFail(png_structp p, png_const_charp message) {
+  auto* r = static_cast<pngReader*>(png_get_error_ptr(p));
+  std::snprintf(r->message, sizeof r->message, "%s", message);
+  png_longjmp(p, 1);
+}
+
+void pngWarn(png_structp, png_const_charp) {}
+
+struct pngHeader {
+  png_uint_32 w = 0, h = 0;
+  bool alpha = false;  // an alpha channel or a transparency chunk
+};
+
+// Reads the chunks up to the pixels; false on an error.
+bool pngReadHeader(png_structp p, png_infop info, pngHeader& out) {
+  if (setjmp(png_jmpbuf(p)) != 0) return false;
+  png_read_info(p, info);
+  out.w = png_get_image_width(p, info);
+  out.h = png_get_image_height(p, info);
+  const int type = png_get_color_type(p, info);
+  out.alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(p, info, PNG_INFO_tRNS) != 0;
+  return true;
+}
+
+// Reads every row, as 8-bit straight RGBA, to rows[y]; false on an error.
+bool pngReadRows(png_structp p, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(p)) != 0) return false;
+  png_set_strip_16(p);  // the high byte of 16-bit samples
+  png_set_expand(p);    // palette to RGB, 1, 2 and 4-bit grey to 8, transparency to alpha
+  png_set_gray_to_rgb(p);
+  png_set_add_alpha(p, 0xff, PNG_FILLER_AFTER);  // opaque where no alpha came
+  png_set_interlace_handling(p);
+  png_read_update_info(p, info);
+  png_read_image(p, rows);
+  return true;
+}
+
+// The samples come as stored: no gamma correction. As the earlier decoder
+// did, checksums (chunk CRCs, the zlib stream's Adler-32) are not checked and
+// the file may end after its pixels: every file that loaded still loads, to
+// the same pixels.
+Result<ImagePtr> decodePng(std::span<const std::uint8_t> bytes) {
+  // The header's size, big-endian in the first chunk: refused when too large
+  // even if the rest of the file is missing.
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    const auto be32 = [&](std::size_t at) {
+      return std::int64_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+             bytes[at + 3];
+    };
+    const std::int64_t w = be32(16), h = be32(20);
+    // Each side first: two sides near 2^32 would overflow their product.
+    if (w > maxImagePixels || h > maxImagePixels || w * h > maxImagePixels) return tooLarge(w, h);
+  }
+  pngReader r{bytes};
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, pngFail, pngWarn);
+  if (p == nullptr) throw std::bad_alloc();
+  png_infop info = png_create_info_struct(p);
+  struct destroyer {
+    png_structp p;
+    png_infop info;
+    ~destroyer() { png_destroy_read_struct(&p, &info, nullptr); }
+  } destroyAtEnd{p, info};
+  if (info == nullptr) throw std::bad_alloc();
+  png_set_read_fn(p, &r, pngRead);
+  png_set_crc_action(p, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_option(p, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+  png_set_benign_errors(p, 1);
+  const auto failed = [&r] { return Fail(std::string("image decode failed: ") + r.message); };
+
+  pngHeader hdr;
+  if (!pngReadHeader(p, info, hdr)) return failed();
+  const std::int64_t w = hdr.w, h = hdr.h;
+  if (w * h > maxImagePixels) return tooLarge(w, h);
+  auto img = std::make_shared<Image>(w, h);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+  for (std::int64_t y = 0; y < h; ++y) {
+    rows[static_cast<std::size_t>(y)] = img->Pix() + img->PixOffset(0, y);
+  }
+  if (!pngReadRows(p, info, rows.data())) return failed();
+  if (hdr.alpha) premultiply(img->Pix(), static_cast<std::size_t>(w * h));
+  return img;
 }
 
 // Decodes to straight 8-bit RGBA and converts to premultiplied.
@@ -208,6 +342,7 @@ Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
     return Fail("image file too large");
   }
   if (f == format::gif) return decodeGif(bytes);
+  if (f == format::png) return decodePng(bytes);
   int w = 0, h = 0, n = 0;
   // The decoder sets aside the whole picture as its header states, before it
   // reads a pixel: a few damaged header bytes could ask for gigabytes. Sizes
@@ -222,10 +357,8 @@ Result<ImagePtr> decode(format f, std::span<const std::uint8_t> bytes) {
   for (int y = 0; y < h; ++y) {
     const stbi_uc* src = px + static_cast<std::size_t>(y) * w * 4;
     std::uint8_t* dst = img->Pix() + img->PixOffset(0, y);
-    for (int x = 0; x < w; ++x, src += 4, dst += 4) {
-      const auto p = Color::NRGBA(src[0], src[1], src[2], src[3]).Store();
-      std::copy(p.begin(), p.end(), dst);
-    }
+    std::copy(src, src + static_cast<std::size_t>(w) * 4, dst);
+    premultiply(dst, static_cast<std::size_t>(w));
   }
   stbi_image_free(px);
   return img;

@@ -222,6 +222,9 @@ TEST(LoadImage, HeadersAskingForHugePicturesAreRefusedUnread) {
   } cases[] = {
       {"huge.gif", std::string("GIF89a\0\x2a\xd8\xbf\0\x18", 12), "image too large: 10752x49112"},
       {"huge.png", png, "image too large: 8193x8192"},
+      // Sides whose product overflows 64 bits (found by fuzzing).
+      {"sides.png", png.substr(0, 16) + std::string(8, '\xe8'),
+       "image too large: 3907578088x3907578088"},
   };
   for (const auto& c : cases) {
     auto img = decodeImage(
@@ -271,6 +274,74 @@ TEST(LoadImage, GifsGiveTheirFirstFrameOnTheScreen) {
     stbi_image_free(want);
     EXPECT_EQ(differ, 0) << c.file;
   }
+}
+
+// A frame reaching past the screen's right and bottom edges is cut there;
+// around it the screen shows the background colour, under its transparent
+// pixels nothing.
+TEST(LoadImage, GifFrameIsCutAtTheScreenEdges) {
+  std::ifstream in("testdata/fuzz/loader_fuzz/frame_past_screen_edges.gif", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  // Screen 4 by 3, background red; frame 3 by 3 at (2, 1), blue transparent:
+  //   green blue black / black green blue / red red red
+  auto img = decodeImage("edges.gif", bytes);
+  ASSERT_TRUE(img.has_value()) << img.error().Text();
+  ASSERT_EQ((*img)->Bounds(), (Rect{0, 0, 4, 3}));
+  using P = std::array<std::uint8_t, 4>;
+  const P red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255}, clear{0, 0, 0, 0};
+  const P want[3][4] = {
+      {red, red, red, red},
+      {red, red, green, clear},
+      {red, red, black, green},
+  };
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(px(*img, x, y), want[y][x]) << x << "," << y;
+  }
+}
+
+// PNGs come out as stb_image gave them before they moved to libpng: every
+// colour type and bit depth (16-bit samples keep their high byte), the
+// transparency chunk applied, interlaced rows in place, a gamma chunk
+// ignored. Each PNG of the loader's fuzz corpus either decodes to the same
+// premultiplied pixels with both, or fails with both.
+TEST(LoadImage, PngsGiveThePixelsStbGave) {
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator("testdata/fuzz/loader_fuzz")) {
+    const std::string file = entry.path().filename().string();
+    if (entry.path().extension() != ".png") continue;
+    SCOPED_TRACE(file);
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    int w = 0, h = 0, n = 0;
+    // Pictures of millions of pixels replay as fuzz inputs; compared pixel
+    // by pixel are the small ones.
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) != 0 &&
+        std::int64_t{w} * h > 1 << 16) {
+      continue;
+    }
+    auto img = decodeImage(file, bytes);
+    stbi_uc* want =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    if (want == nullptr) {
+      EXPECT_FALSE(img.has_value()) << "stb refused it: " << stbi_failure_reason();
+      continue;
+    }
+    ASSERT_TRUE(img.has_value()) << img.error().Text();
+    ASSERT_EQ((*img)->Bounds(), (Rect{0, 0, w, h}));
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const stbi_uc* p = want + (static_cast<std::size_t>(y) * w + x) * 4;
+        if (px(*img, x, y) != Color::NRGBA(p[0], p[1], p[2], p[3]).Store()) ++differ;
+      }
+    }
+    stbi_image_free(want);
+    EXPECT_EQ(differ, 0);
+    ++compared;
+  }
+  EXPECT_GE(compared, 20);
 }
 
 TEST(LoadImage, DecodersByEndingAndPremultipliedConversion) {
