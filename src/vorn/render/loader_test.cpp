@@ -60,6 +60,19 @@ std::array<std::uint8_t, 4> px(const ImagePtr& img, int x, int y) {
   return img->RGBAAt(x, y);
 }
 
+// How many of img's pixels differ from want, stb_image's w by h RGBA decode
+// of the same bytes, once premultiplied as the loader keeps its pixels.
+int differsFromStb(const ImagePtr& img, const stbi_uc* want, int w, int h) {
+  int differ = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const stbi_uc* p = want + (static_cast<std::size_t>(y) * w + x) * 4;
+      if (px(img, x, y) != Color::NRGBA(p[0], p[1], p[2], p[3]).Store()) ++differ;
+    }
+  }
+  return differ;
+}
+
 TEST(BatchLoad, FolderRulesCutSheetsAndCacheWholeImages) {
   TempTree t("rules");
   t.Png("raw/bl_big.png", 70, 32);
@@ -264,13 +277,7 @@ TEST(LoadImage, GifsGiveTheirFirstFrameOnTheScreen) {
     }
     ASSERT_EQ((*img)->Bounds().Dx(), w) << c.file;
     ASSERT_EQ((*img)->Bounds().Dy(), h) << c.file;
-    int differ = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const stbi_uc* p = want + (static_cast<std::size_t>(y) * w + x) * 4;
-        if (px(*img, x, y) != Color::NRGBA(p[0], p[1], p[2], p[3]).Store()) ++differ;
-      }
-    }
+    const int differ = differsFromStb(*img, want, w, h);
     stbi_image_free(want);
     EXPECT_EQ(differ, 0) << c.file;
   }
@@ -330,13 +337,7 @@ TEST(LoadImage, PngsGiveThePixelsStbGave) {
     }
     ASSERT_TRUE(img.has_value()) << img.error().Text();
     ASSERT_EQ((*img)->Bounds(), (Rect{0, 0, w, h}));
-    int differ = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const stbi_uc* p = want + (static_cast<std::size_t>(y) * w + x) * 4;
-        if (px(*img, x, y) != Color::NRGBA(p[0], p[1], p[2], p[3]).Store()) ++differ;
-      }
-    }
+    const int differ = differsFromStb(*img, want, w, h);
     stbi_image_free(want);
     EXPECT_EQ(differ, 0);
     ++compared;
