@@ -4,10 +4,12 @@
 setup:
 	@scripts/setup
 
+# The check preset is the dev build with line tables only: the same code,
+# warnings and tests, in a fraction of dev's compile time.
 test: setup
-	cmake --preset dev
-	cmake --build --preset dev
-	ctest --preset dev
+	cmake --preset check
+	cmake --build --preset check
+	ctest --preset check
 	cmake --preset tsan
 	cmake --build --preset tsan
 	ctest --preset tsan

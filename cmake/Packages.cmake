@@ -11,10 +11,48 @@
 
 set_property(GLOBAL PROPERTY VORN_CONCURRENCY_TESTS "")
 
+# A test program's own file is mostly test-framework code that calls into the
+# packages; the sanitizer presets compile it with VORN_TEST_OPT (e.g. -O0),
+# which checks the same and compiles in about half the time.
+set(VORN_TEST_OPT "" CACHE STRING "Optimisation flag for the test programs' own files")
+# Test programs link without position independence: a big program then
+# starts without relocating its data, which each test's own process pays.
+set(VORN_TEST_LINK_OPTIONS -no-pie)
+
+# Every test program force-includes the test framework's headers from one
+# precompiled header, built once per build folder.
+option(VORN_TEST_PCH "Precompile the test framework's headers once for every test program" ON)
+if(VORN_TEST_PCH)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vorn_test_pch.cpp CONTENT "")
+  add_library(vorn_test_pch STATIC ${CMAKE_BINARY_DIR}/vorn_test_pch.cpp)
+  target_link_libraries(vorn_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(vorn_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem>
+    <functional> <map> <memory> <optional> <random> <set> <string>
+    <string_view> <thread> <unordered_map> <utility> <vector>)
+  if(VORN_TEST_OPT)
+    target_compile_options(vorn_test_pch PRIVATE ${VORN_TEST_OPT})
+  endif()
+endif()
+
+# What every program built from a test's own file shares: its optimisation
+# level and the framework's precompiled headers.
+function(vorn_test_build_options name)
+  if(VORN_TEST_OPT)
+    target_compile_options(${name} PRIVATE ${VORN_TEST_OPT})
+  endif()
+  if(VORN_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM vorn_test_pch)
+  endif()
+  target_link_options(${name} PRIVATE ${VORN_TEST_LINK_OPTIONS})
+endfunction()
+
 function(vorn_test_program name file)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   add_executable(${name} ${file})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock)
+  vorn_test_build_options(${name})
   file(STRINGS ${file} label_line REGEX "// test-label:" LIMIT_COUNT 1)
   set(labels unit)
   if(label_line)
@@ -95,6 +133,7 @@ function(vorn_fuzz_target name file)
                    ${PROJECT_SOURCE_DIR}/src/testing/replay/fuzz_replay.cpp)
     target_link_libraries(${name} PRIVATE ${F_DEPS} GTest::gtest)
     target_compile_definitions(${name} PRIVATE VORN_FUZZ_CORPUS="${corpus}")
+    vorn_test_build_options(${name})
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${name}."

@@ -59,7 +59,7 @@ TEST(KeptPoolTest, ObjectsLiveAndDieAsWithMakeShared) {
   // nothing more from the heap.
   for (std::int64_t i = 0; i < 1000; ++i) made.push_back(MakeKept<probe>(-i));
   made.clear();
-  const std::size_t held = KeptPoolHeld();
+  [[maybe_unused]] const std::size_t held = KeptPoolHeld();
   for (std::int64_t i = 0; i < 1000; ++i) made.push_back(MakeKept<probe>(i));
   for (const auto& p : made) ASSERT_TRUE(p->intact());
   made.clear();
