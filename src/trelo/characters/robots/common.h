@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "trelo/characters/ai.h"
@@ -12,6 +13,9 @@
 #include "vorn/render/renderable.h"
 
 namespace trelo::characters::robots {
+
+// Degrees in one radian, for the robots' aim angles.
+inline constexpr double degPerRad = 180 / std::numbers::pi;
 
 // The four-frame walk of row row of a 16 by 32 sheet (columns 0, 1, 2, 1) at
 // fps, mirrored when flip, wrapped so that status tints can be taken back.

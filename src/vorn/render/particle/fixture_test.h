@@ -3,6 +3,7 @@
 // "EnterFrame" and waits for every handler.
 #pragma once
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "testing/bus.h"
@@ -12,6 +13,9 @@
 #include "vorn/render/drawstack.h"
 
 namespace vorn::render::particle {
+
+// The draw-stack level the tests' particles are drawn on.
+inline constexpr std::int64_t kLevel = 2;
 
 class ParticleFixture : public testing_support::BusFixture {
  protected:
