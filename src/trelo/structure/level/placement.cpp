@@ -111,11 +111,13 @@ TileLevel& PlaceDoodads(TileLevel& lv, const doodad::Rect& request, std::int64_t
         vorn::alg::UniqueChooseX(weightList, request.Count, Generator());
     // Encoders and supply stations have no picture on a basic tile, so the
     // test above takes a cell that holds one for free. A draw that lands on
-    // a cell holding any tile is drawn again among the cells still free, so
+    // a cell holding a doodad is drawn again among the cells still free, so
     // nothing hung earlier is replaced (and a request that lands on none
-    // draws exactly as before).
+    // draws exactly as before). The blank tiles of id 0 that an unlocked
+    // exit's encoder entries leave hold nothing and stay free.
     const auto taken = [&](std::int64_t e) {
-      return lv[WallHungLayer][at(rx + e / rh)][at(ry + e % rh - 1)] != nullptr;
+      const auto& hung = lv[WallHungLayer][at(rx + e / rh)][at(ry + e % rh - 1)];
+      return hung != nullptr && hung->Id() != tile::NoTileID;
     };
     if (std::any_of(drawn.begin(), drawn.end(),
                     [&](std::int64_t e) { return e >= 0 && taken(e); })) {

@@ -135,11 +135,11 @@ TEST_F(PlacementTest, WallHungCandidates) {
 }
 
 // Encoders and supply stations have no picture on a basic tile, yet a later
-// wall-hung request never replaces them (nor any other hung tile, an empty
-// one included): a draw that lands on a hung cell is drawn again among the
-// free ones, and with none free nothing is placed.
+// wall-hung request never replaces them: a draw that lands on a hung doodad
+// is drawn again among the free cells, and with none free nothing is placed.
+// A blank tile (id 0) holds nothing and may be replaced.
 TEST_F(PlacementTest, WallHungKeepsWhatHangsThere) {
-  for (const tile::ID held : {SupplyTileID, tile::GreenEncoderTileID, tile::NoTileID}) {
+  for (const tile::ID held : {SupplyTileID, tile::GreenEncoderTileID, tile::CrateTileID}) {
     for (int seed = 0; seed < 20; ++seed) {
       SeedGeneration(seed);
       // Floor on row 2 under the wall cells (1..4, 1); their faces hang on row 0.
@@ -163,6 +163,14 @@ TEST_F(PlacementTest, WallHungKeepsWhatHangsThere) {
       EXPECT_EQ(objects(lv, WallHungLayer), want) << held << " seed " << seed;
     }
   }
+  TileLevel lv = newTileLevel(3, 4);
+  setGround(lv, 1, 2, FloorTileID);
+  lv[WallHungLayer][1][0] = makeTile(BaseClimate, tile::NoTileID);
+  IntGrid weights = grid(3, 4);
+  PlaceDoodads(lv, request(0, 0, 3, 4, 1, doodad::BlueEncoderDoodadType, true), 0, 0, 3, 4,
+               BaseClimate, weights, 0, flagWalls(lv));
+  ASSERT_NE(lv[WallHungLayer][1][0], nullptr);
+  EXPECT_EQ(lv[WallHungLayer][1][0]->Id(), tile::BlueEncoderTileID);
 }
 
 // Doodads of several cells: the mask's cells must be usable; fake parts of
