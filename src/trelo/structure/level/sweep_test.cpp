@@ -148,7 +148,7 @@ TEST_F(SweepTest, ConnectedWalledLevels) {
       }
     }
     bool covering = false;
-    for (const auto& s : AddWallCollision(corners)) {
+    for (const auto& s : AddWallCollision(corners, lv)) {
       const auto b = s->Bounds();
       bool over = false;
       for (auto x = static_cast<std::int64_t>(b.p.x) / 16;

@@ -612,7 +612,7 @@ void stageThree(State& s) {
   }
 
   auto corners = level::AssignWalls(s.lv, s.climate, s.walls);
-  level::AddWallCollision(corners);
+  level::AddWallCollision(corners, s.lv);
 
   // The boss climate shares the base climate's four floors.
   const auto floors = level::validFloors.find(s.climate);
@@ -874,7 +874,7 @@ TileLevel GenerateLevelSelectRoom(Climate climate) {
   IntGrid pathWeights(at(w), std::vector<std::int64_t>(at(h + 11), 0));
   level::AddProducers(lv, r, r.Point.X, r.Point.Y, pathWeights);
   auto corners = level::AssignWalls(lv, climate, walls);
-  level::AddWallCollision(corners);
+  level::AddWallCollision(corners, lv);
   level::ClusterFloors(lv, climate, {0.25, 0.25, 0.25, 0.25});
   drawTiles(lv);
   return lv;

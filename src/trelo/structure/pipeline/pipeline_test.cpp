@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,10 @@ TEST_F(PipelineTest, FormerlyBrokenLevelsCanBeFinished) {
       // A forest lane opened the exit room's wall beside its locked doors.
       {{2, LargeLevelType, 205}, "exit without its colour"},
       {{2, LargeLevelType, 269}, "exit without its colour"},
+      // Wall boxes over a corridor, wall pieces without a box.
+      {{2, StandardLevelType, 85}, "box over floor, walked out"},
+      {{2, StandardLevelType, 87}, "wall without box, walked out"},
+      {{2, LargeLevelType, 135}, "wall without box"},
       // A later wall-hung doodad replaced an encoder, a supply station.
       {{0, StandardLevelType, 1}, "encoder lost"},
       {{0, CellarLevelType, 24}, "supply lost"},
@@ -236,6 +241,87 @@ TEST_F(PipelineTest, BossLevelsKeepFourTerminals) {
       for (const auto& t : col) terminals += t != nullptr && t->Id() == tile::BossTerminalTileID;
     }
     EXPECT_EQ(terminals, 4) << "seed " << seed;
+  }
+}
+
+// The wall boxes of a generated level: the spaces of the world tree with
+// the wall label that are not a tile's own.
+std::vector<vorn::collision::SpacePtr> wallBoxesOfGenerated(const TileLevel& lv) {
+  std::set<const vorn::collision::Space*> tileSpaces;
+  for (std::size_t l = 0; l < level::LayerCount; ++l) {
+    for (const auto& column : lv[l]) {
+      for (const auto& t : column) {
+        if (auto* c = dynamic_cast<tile::Collision*>(t.get())) {
+          if (const auto space = c->GetSpace()) tileSpaces.insert(space.get());
+        }
+      }
+    }
+  }
+  std::vector<vorn::collision::SpacePtr> out;
+  for (const auto& s : spacesLabelled(class_::WallLabel, lv)) {
+    if (!tileSpaces.contains(s.get()) && s->GetCID() == 0) out.push_back(s);
+  }
+  return out;
+}
+
+// Levels as the game-level scene makes them, whose wall boxes once lay over
+// open ground (grates, floor) and left wall pieces without collision: now
+// every box lies on wall pieces and every wall piece under a box.
+TEST_F(PipelineTest, WallBoxesLieOnWallPiecesAndCoverThemAll) {
+  struct Case {
+    std::int64_t type;
+    Climate climate;
+    std::int64_t difficulty, size;
+    doodad::Type keycard;
+    std::int64_t seed;
+  };
+  const std::vector<Case> cases = {
+      {StandardLevelType, ForestClimate, 2, 8, 0, 85},   // over a grate, a wall left bare
+      {StandardLevelType, ForestClimate, 2, 8, 0, 100},  // three boxes over floor
+      {LargeLevelType, ForestClimate, 2, 10, 0, 135},    // one wall piece left bare
+      {LargeLevelType, ForestClimate, 2, 10, 3, 178},    // over floor and past the wall
+      {LargeLevelType, ForestClimate, 2, 10, 4, 464},    // five boxes over floor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " climate " + std::to_string(c.climate) +
+                 " seed " + std::to_string(c.seed));
+    freshScene();
+    vorn::alg::Seed(c.seed);
+    auto [mix, size] = levelMix(c.type, c.size, c.climate);
+    StartGeneration();
+    const Generated g = Generate(c.climate, c.difficulty, c.keycard, size, mix);
+    const TileLevel& lv = g.Level;
+    const auto wallPiece = [&](std::int64_t x, std::int64_t y) {
+      const tile::ID id = tile::Id(lv[0][at(x)][at(y)]);
+      return (id >= tile::WallPieceTileIDs && id <= tile::LastWallPieceTileID) ||
+             (id >= tile::CrawlWallPieceTileIDs && id <= tile::LastCrawlWallPieceTileID);
+    };
+    const auto W = static_cast<std::int64_t>(lv[0].size());
+    const auto H = static_cast<std::int64_t>(lv[0][0].size());
+    std::vector<std::vector<bool>> covered(at(W), std::vector<bool>(at(H), false));
+    std::int64_t offWalls = 0, bare = 0;
+    for (const auto& s : wallBoxesOfGenerated(lv)) {
+      const auto loc = s->Location();
+      for (auto x = static_cast<std::int64_t>(loc->p.x) / 16; x * 16 < loc->q.x; ++x) {
+        for (auto y = static_cast<std::int64_t>(loc->p.y) / 16; y * 16 < loc->q.y; ++y) {
+          ASSERT_TRUE(lv.InBounds(x, y)) << s->String();
+          covered[at(x)][at(y)] = true;
+          if (!wallPiece(x, y) && ++offWalls <= 3) {
+            ADD_FAILURE() << "box " << s->String() << " over " << x << "," << y << " (id "
+                          << tile::Id(lv[0][at(x)][at(y)]) << ")";
+          }
+        }
+      }
+    }
+    for (std::int64_t x = 0; x < W; ++x) {
+      for (std::int64_t y = 0; y < H; ++y) {
+        if (wallPiece(x, y) && !covered[at(x)][at(y)] && ++bare <= 3) {
+          ADD_FAILURE() << "wall piece at " << x << "," << y << " without a box";
+        }
+      }
+    }
+    EXPECT_EQ(offWalls, 0);
+    EXPECT_EQ(bare, 0);
   }
 }
 
