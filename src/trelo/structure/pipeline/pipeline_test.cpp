@@ -281,6 +281,7 @@ TEST_F(PipelineTest, WallBoxesLieOnWallPiecesAndCoverThemAll) {
       {LargeLevelType, ForestClimate, 2, 10, 0, 135},    // one wall piece left bare
       {LargeLevelType, ForestClimate, 2, 10, 3, 178},    // over floor and past the wall
       {LargeLevelType, ForestClimate, 2, 10, 4, 464},    // five boxes over floor
+      {LargeLevelType, BaseClimate, 1, 8, 2, 1412},      // not the forest only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " climate " + std::to_string(c.climate) +
