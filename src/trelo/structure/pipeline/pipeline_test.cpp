@@ -161,6 +161,27 @@ TEST_F(PipelineTest, SameSeedSameLevel) {
       << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 }
 
+// A level repeats from its generation seed alone, however many draws the
+// game's other tasks take from the process-wide generator meanwhile: each
+// kind of level is generated twice from one seed, the process-wide
+// generator seeded and drawn differently before each.
+TEST_F(PipelineTest, LevelRepeatsFromItsGenerationSeedWhateverOtherTasksDraw) {
+  const auto digest = [](std::int64_t type, std::int64_t seed, std::int64_t otherDraws) {
+    freshScene();
+    vorn::alg::Seed(seed + otherDraws);
+    for (std::int64_t i = 0; i < otherDraws; ++i) (void)vorn::alg::Below(1000);
+    SeedGeneration(seed);
+    auto [mix, size] = levelMix(type, 8, ForestClimate);
+    return levelDigest(Generate(ForestClimate, 3, 0, size, mix));
+  };
+  for (std::int64_t type : {StandardLevelType, LargeLevelType, CellarLevelType}) {
+    for (std::int64_t seed : {5, 6}) {
+      SCOPED_TRACE("type " + std::to_string(type) + " seed " + std::to_string(seed));
+      EXPECT_EQ(digest(type, seed, 1), digest(type, seed, 2));
+    }
+  }
+}
+
 // The start room is stamped twice, so its tiles' weights count twice: a door
 // of the start room weighs 2 x 5 plus whatever the level adds there.
 TEST_F(PipelineTest, StartRoomWeightsCountTwice) {
