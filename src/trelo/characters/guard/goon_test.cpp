@@ -157,18 +157,18 @@ TEST_F(GoonTest, SightReachAndBlockers) {
 // first ray of either cone (the upper cone's at 315°, the lower cone's
 // straight ahead) is seen at 109 px and not from 111 px on.
 TEST_F(GoonTest, EachSightConeReachesOnly109Px) {
-  struct Cone {
+  struct SightCone {
     const char* name;
     double dx, dy;  // the cone's origin from the guard's position
     double degrees;
   } cones[] = {{"upper cone", 10, -2, 315}, {"lower cone", 10, 2, 0}};
   const struct {
-    double at;
+    int at;
     bool seen;
   } reaches[] = {{109, true}, {111, false}, {130, false}, {149, false}};
   for (const auto& c : cones) {
     for (const auto& r : reaches) {
-      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(r.at));
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(r.at) + " px");
       vorn::collision::DefTree()->Clear();
       auto g = goon(32, 160);
       const double rad = c.degrees * std::numbers::pi / 180;

@@ -361,7 +361,7 @@ TEST_F(PlayerTest, HitAtZeroHealthKills) {
   EXPECT_EQ(p->Health(), -1);
   frame(p);
   EXPECT_EQ(p->Health(), DeadHealth);
-  EXPECT_EQ(p->Animation(), "dying");
+  ASSERT_EQ(p->Animation(), "dying");
   EXPECT_FALSE(p->canMove.load());
   vorn::event::Settle();
   const auto dyingDrawingEnds = [] {

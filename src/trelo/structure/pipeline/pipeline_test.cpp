@@ -162,23 +162,22 @@ TEST_F(PipelineTest, SameSeedSameLevel) {
 }
 
 // A level repeats from its generation seed alone, however many draws the
-// game's other tasks take from the process-wide generator meanwhile: each
-// kind of level is generated twice from one seed, the process-wide
-// generator seeded and drawn differently before each.
+// game's other tasks take from the process-wide generator meanwhile. Each
+// level is generated twice from one seed, the process-wide generator seeded
+// and drawn differently before each. Cellars (a campaign's first levels)
+// often have more encoder spots than encoders needed, and draw the spare
+// spots' colours.
 TEST_F(PipelineTest, LevelRepeatsFromItsGenerationSeedWhateverOtherTasksDraw) {
-  const auto digest = [](std::int64_t type, std::int64_t seed, std::int64_t otherDraws) {
+  const auto digest = [](std::int64_t seed, std::int64_t otherDraws) {
     freshScene();
     vorn::alg::Seed(seed + otherDraws);
     for (std::int64_t i = 0; i < otherDraws; ++i) (void)vorn::alg::Below(1000);
     SeedGeneration(seed);
-    auto [mix, size] = levelMix(type, 8, ForestClimate);
-    return levelDigest(Generate(ForestClimate, 3, 0, size, mix));
+    auto [mix, size] = levelMix(CellarLevelType, 6, BaseClimate);
+    return levelDigest(Generate(BaseClimate, 0, 0, size, mix));
   };
-  for (std::int64_t type : {StandardLevelType, LargeLevelType, CellarLevelType}) {
-    for (std::int64_t seed : {5, 6}) {
-      SCOPED_TRACE("type " + std::to_string(type) + " seed " + std::to_string(seed));
-      EXPECT_EQ(digest(type, seed, 1), digest(type, seed, 2));
-    }
+  for (std::int64_t seed = 0; seed < 10; ++seed) {
+    EXPECT_EQ(digest(seed, 1), digest(seed, 2)) << "seed " << seed;
   }
 }
 
