@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "testing/audio.h"
@@ -148,6 +150,35 @@ TEST_F(GoonTest, SightReachAndBlockers) {
     if (c.blocker >= 0) zone(32 + 10 + 30, 0, 2, 192, c.blocker);
     g->Look();
     EXPECT_EQ(state(*g) == WaitState, c.seen);
+  }
+}
+
+// Each of the two cones reaches 109 px and no further: a small player on the
+// first ray of either cone (the upper cone's at 315°, the lower cone's
+// straight ahead) is seen at 109 px and not from 111 px on.
+TEST_F(GoonTest, EachSightConeReachesOnly109Px) {
+  struct SightCone {
+    const char* name;
+    double dx, dy;  // the cone's origin from the guard's position
+    double degrees;
+  } cones[] = {{"upper cone", 10, -2, 315}, {"lower cone", 10, 2, 0}};
+  const struct {
+    int at;
+    bool seen;
+  } reaches[] = {{109, true}, {111, false}, {130, false}, {149, false}};
+  for (const auto& c : cones) {
+    for (const auto& r : reaches) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(r.at) + " px");
+      vorn::collision::DefTree()->Clear();
+      auto g = goon(32, 160);
+      const double rad = c.degrees * std::numbers::pi / 180;
+      const double px = 32 + c.dx + r.at * std::cos(rad);
+      const double py = 160 + c.dy + r.at * std::sin(rad);
+      // One pixel square around the point: only the probe at that distance meets it.
+      player(px - 0.5, py - 0.5, 1, 1);
+      g->Look();
+      EXPECT_EQ(state(*g) == WaitState, r.seen);
+    }
   }
 }
 

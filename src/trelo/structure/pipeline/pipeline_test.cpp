@@ -364,6 +364,26 @@ TEST_F(PipelineTest, SameSeedSameLevel) {
       << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 }
 
+// A level repeats from its generation seed alone, however many draws the
+// game's other tasks take from the process-wide generator meanwhile. Each
+// level is generated twice from one seed, the process-wide generator seeded
+// and drawn differently before each. Cellars (a campaign's first levels)
+// often have more encoder spots than encoders needed, and draw the spare
+// spots' colours.
+TEST_F(PipelineTest, LevelRepeatsFromItsGenerationSeedWhateverOtherTasksDraw) {
+  const auto digest = [](std::int64_t seed, std::int64_t otherDraws) {
+    freshScene();
+    vorn::alg::Seed(seed + otherDraws);
+    for (std::int64_t i = 0; i < otherDraws; ++i) (void)vorn::alg::Below(1000);
+    SeedGeneration(seed);
+    auto [mix, size] = levelMix(CellarLevelType, 6, BaseClimate);
+    return levelDigest(Generate(BaseClimate, 0, 0, size, mix));
+  };
+  for (std::int64_t seed = 0; seed < 10; ++seed) {
+    EXPECT_EQ(digest(seed, 1), digest(seed, 2)) << "seed " << seed;
+  }
+}
+
 // The start room is stamped twice, so its tiles' weights count twice: a door
 // of the start room weighs 2 x 5 plus whatever the level adds there.
 TEST_F(PipelineTest, StartRoomWeightsCountTwice) {
