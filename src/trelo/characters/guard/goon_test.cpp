@@ -431,6 +431,30 @@ TEST_F(GoonTest, BurnedFarBelowZeroGoesAtOnce) {
   ASSERT_TRUE(rec.WaitFor("EnemyKilled"));
 }
 
+// A guard without its status record still dies under its own id: its own
+// handlers go and the fade takes their place, while the scene's global
+// handlers and the other guards' handlers stay bound.
+TEST_F(GoonTest, DeathWithoutAStatusRecordUnbindsOnlyTheGuard) {
+  rec.Listen("GoonDeathProbe");
+  auto g = goon(40, 80);
+  auto other = goon(80, 80);
+  const vorn::event::CID id = *g;
+  ASSERT_EQ(id, g->Status->ID());
+  g->Status = nullptr;
+  g->SetHealth(-250);  // the first faded frame removes it
+  g->Die();
+  vorn::event::Settle();
+
+  const auto bus = vorn::event::CurrentBus();
+  bus->TriggerBack("GoonDeathProbe")->Recv();
+  EXPECT_EQ(rec.Of("GoonDeathProbe").size(), 1u) << "the global handler was unbound";
+  bus->TriggerBack("FlashHit")->Recv();
+  EXPECT_EQ(state(*other), BlindedState) << "the other guard's handlers were unbound";
+  EXPECT_EQ(state(*g), PatrollingState) << "the dead guard still answers a flash";
+  bus->TriggerBack("EnterFrame", std::int64_t{0})->Recv();
+  EXPECT_EQ(id.E(), nullptr) << "the fade was not bound to the guard";
+}
+
 // A searching guard whose search point lies on grates throws one incendiary
 // per grate there, at most once per 30 s of wall clock.
 TEST_F(GoonTest, IncendiariesOntoGrates) {
