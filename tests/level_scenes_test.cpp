@@ -86,6 +86,15 @@ vorn::event::CID truckAt(double x, double y) {
   return s ? s->GetCID() : vorn::event::CID{};
 }
 
+// A shot at the middle truck of a hub whose display stands. The trucks bound
+// their hit handlers before the display was made, but the bus applies
+// bindings later, on its worker: a hit before then would find no handler
+// and be lost, and the hub would never end.
+void shootMiddleTruck() {
+  vorn::event::Settle();
+  truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
+}
+
 std::string kit() {
   std::string k;
   for (const auto& f : scenes::Firearms) k += f.Name + ",";
@@ -103,11 +112,24 @@ std::string tools() {
   return t;
 }
 
+// Clicks (x, y) until the scene is no longer `scene`: the scene's name shows
+// a moment before its buttons are bound.
+void clickUntilLeft(pw::headless::HeadlessWindow& win, const std::string& scene, float x, float y) {
+  Eventually(
+      [&] {
+        if (vorn::CurrentScene.Load() != scene) return true;
+        click(win, x, y);
+        std::this_thread::sleep_for(100ms);
+        return false;
+      },
+      120s);
+}
+
 void drive(const Child& child) {
   auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
   if (!win) std::_Exit(5);
   yesNo("menu", inScene("menu"));
-  click(*win, 320, 316);  // "Start Game"
+  clickUntilLeft(*win, "menu", 320, 316);  // "Start Game"
   yesNo("hub", enteredLevelScene("levelSelect", nullptr));
 
   bool trucks = true;
@@ -125,7 +147,7 @@ void drive(const Child& child) {
 
   // A shot at the middle truck.
   auto hudBefore = trelo::hud::Current().healthUI;
-  truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
+  shootMiddleTruck();
   yesNo("game level", enteredLevelScene("gameLevel", hudBefore));
   Eventually([] { return scenes::currentLevel.load() != nullptr; });
   const auto lv = scenes::currentLevel.load();
@@ -182,7 +204,7 @@ bool continueAfterDeath(pw::headless::HeadlessWindow& win) {
 // From the hub: a shot at the middle truck, then the generated level.
 bool toLevel(pw::headless::HeadlessWindow&) {
   const auto hudBefore = trelo::hud::Current().healthUI;
-  truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
+  shootMiddleTruck();
   return enteredLevelScene("gameLevel", hudBefore) &&
          Eventually([] { return scenes::currentLevel.load() != nullptr; });
 }
@@ -190,19 +212,6 @@ bool toLevel(pw::headless::HeadlessWindow&) {
 // Two campaigns: three levels completed from the console, the results and
 // the menu; then a death in the first level, "Continue", the results, the
 // menu and a third campaign's hub.
-// Clicks (x, y) until the scene is no longer `scene`: the scene's name shows
-// a moment before its buttons are bound.
-void clickUntilLeft(pw::headless::HeadlessWindow& win, const std::string& scene, float x, float y) {
-  Eventually(
-      [&] {
-        if (vorn::CurrentScene.Load() != scene) return true;
-        click(win, x, y);
-        std::this_thread::sleep_for(100ms);
-        return false;
-      },
-      120s);
-}
-
 void driveCampaigns(const Child& child) {
   auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
   if (!win) std::_Exit(5);
@@ -263,6 +272,12 @@ void driveCampaigns(const Child& child) {
                        scenes::Devices[0].Name == "NV Goggles" &&
                        p->Firearms[0].Name == scenes::Firearms[0].Name);
   say("kit " + kit());
+  // The dead player's health ended with his campaign.
+  say("health " + (p ? std::to_string(p->GetHealth()) + " of " + std::to_string(p->GetMaxHealth())
+                     : std::string("none")));
+  yesNo("new campaign at full health", p && p->GetMaxHealth() > 0 &&
+                                           p->GetHealth() == p->GetMaxHealth() &&
+                                           !p->dyingStarted.load() && !p->deathAnnounced.load());
   child.closeWindow();
 }
 
@@ -477,6 +492,7 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
            "OBS menu after death: yes\n",
            "OBS third hub: yes\n",
            "OBS new kit: yes\n",
+           "OBS new campaign at full health: yes\n",
            "OBS Main returned 0\n",
        }) {
     const auto found = t.find(want, at);

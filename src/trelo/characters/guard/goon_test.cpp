@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -195,19 +198,30 @@ TEST_F(GoonTest, LeftFacingCastsAnEighthRay) {
 }
 
 TEST_F(GoonTest, SightingsByState) {
-  rec.Listen("Alert");
+  // Counted at the end of each "Alert"'s walk, after every guard's handler
+  // (priority 0) has run: a guard made afterwards no longer hears it.
+  const auto alertsWalked = std::make_shared<std::atomic<int>>(0);
+  vorn::event::CID(0).BindPriority(
+      [alertsWalked](vorn::event::CID, const std::any&) -> std::int64_t {
+        alertsWalked->fetch_add(1);
+        return 0;
+      },
+      "Alert", -1);
+  vorn::event::Settle();
   struct Case {
     const char* name;
     std::int64_t before;
     bool cover;
     std::int64_t after;
+    bool alerts;  // the sighting calls the other guards
   } cases[] = {
-      {"alert sees the player", AlertState, false, EngageState},
-      {"engaging sees the player", EngageState, false, EngageState},
-      {"waiting sees the player", WaitState, false, WaitState},
-      {"patrolling sees cover", PatrollingState, true, EngageState},
-      {"waiting sees cover", WaitState, true, WaitState},
+      {"alert sees the player", AlertState, false, EngageState, true},
+      {"engaging sees the player", EngageState, false, EngageState, true},
+      {"waiting sees the player", WaitState, false, WaitState, false},
+      {"patrolling sees cover", PatrollingState, true, EngageState, false},
+      {"waiting sees cover", WaitState, true, WaitState, false},
   };
+  int alerts = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     vorn::collision::DefTree()->Clear();
@@ -224,8 +238,12 @@ TEST_F(GoonTest, SightingsByState) {
     EXPECT_EQ(g->WaitTime, 3);
     EXPECT_EQ(g->PlayerX, 110);
     EXPECT_EQ(g->PlayerY, 72);
+    // An alert still on its way would reach the next case's guard and
+    // change the state that case sets up.
+    if (c.alerts) ++alerts;
+    ASSERT_TRUE(testing_support::Eventually([&] { return alertsWalked->load() >= alerts; }));
   }
-  EXPECT_TRUE(rec.WaitFor("Alert", 2));
+  EXPECT_EQ(alertsWalked->load(), 2);
 
   // An engaging guard that sees nothing is alert again in that frame.
   vorn::collision::DefTree()->Clear();

@@ -450,6 +450,55 @@ TEST_F(PipelineTest, EndDoors) {
   }
 }
 
+// The wall-hung encoders whose use cell (the cell below) lies in the exit
+// room without being one of the rooms' encoder spots: encoders placed over
+// the whole level that ended up behind the exit's locked door.
+std::vector<path::Point> levelWideEncodersInTheExitRoom(const Generated& g,
+                                                        std::int64_t& levelWide) {
+  std::set<std::pair<std::int64_t, std::int64_t>> spots;
+  const room::Room* exitRoom = nullptr;
+  for (const auto& r : g.Rooms) {
+    if (r.LevelEnd) exitRoom = &r;
+    if (auto it = r.DoodadPoints.find(doodad::EncoderLocation); it != r.DoodadPoints.end()) {
+      for (const auto& p : it->second) spots.insert({p.X + r.Point.X, p.Y + r.Point.Y});
+    }
+  }
+  std::vector<path::Point> out;
+  const auto& hung = g.Level[3];
+  for (std::int64_t x = 0; x < static_cast<std::int64_t>(hung.size()); ++x) {
+    for (std::int64_t y = 0; y < static_cast<std::int64_t>(hung[at(x)].size()); ++y) {
+      const auto& t = hung[at(x)][at(y)];
+      if (t == nullptr || t->Id() < 27 || t->Id() > 30 || spots.contains({x, y + 1})) continue;
+      ++levelWide;
+      if (exitRoom != nullptr && x >= exitRoom->Point.X &&
+          x < exitRoom->Point.X + cols(*exitRoom) && y + 1 >= exitRoom->Point.Y &&
+          y + 1 < exitRoom->Point.Y + rowsOf(*exitRoom)) {
+        out.push_back({x, y});
+      }
+    }
+  }
+  return out;
+}
+
+// Encoders placed over the whole level keep out of the exit room, whose door
+// they unlock. Sixteen levels of the standard type in the base climate, with
+// the slow sweep's seeds: without the rule, three of them hang one there.
+TEST_F(PipelineTest, LevelWideEncodersStayOutOfTheExitRoom) {
+  std::int64_t levelWide = 0;
+  for (std::int64_t seed = 0; seed < 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    freshScene();
+    SeedGeneration(100000 * StandardLevelType + 1000 * BaseClimate + seed);
+    auto [mix, size] = levelMix(StandardLevelType, 4 + seed % 7, BaseClimate);
+    const Generated g = Generate(BaseClimate, seed % 13, seed % 5, size, mix);
+    for (const auto& e : levelWideEncodersInTheExitRoom(g, levelWide)) {
+      ADD_FAILURE() << "a level-wide encoder at " << e.X << "," << e.Y << " in the exit room";
+    }
+  }
+  // The levels still ask for encoders beyond their rooms' spots.
+  EXPECT_GT(levelWide, 0);
+}
+
 // Which encoders a level gets and where: a locked room's colour twice, the
 // exit's colour rooms / 4 times (at least twice), the spots served from the
 // list's end, random colours once it is empty, whole-level rectangles for the
