@@ -89,7 +89,7 @@ void BM_AssignWallsWithCollision200x150(benchmark::State& state) {
     const level::WallGrid walls = level::flagWalls(s.lv);
     state.ResumeTiming();
     auto points = level::AssignWalls(s.lv, structure::BaseClimate, walls);
-    level::AddWallCollision(points);
+    level::AddWallCollision(points, s.lv);
     corners = points.size();
   }
   state.counters["corners"] = static_cast<double>(corners);

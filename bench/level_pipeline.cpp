@@ -2,7 +2,8 @@
 //
 // Whole levels: the campaign's largest level (large type, 10 rooms,
 // difficulty 2, forest) from blocks to the drawn level with its evolved
-// pickups, over many seeds; and the level-select hub. Each reports the
+// pickups, over many seeds, without a keycard and with the ones a campaign
+// carries; and the level-select hub. Each reports the
 // median and the 99th percentile of one generation in milliseconds (targets:
 // level median <= 100 ms and p99 <= 200 ms; hub <= 5 ms). A fresh scene for
 // every level is made outside the timing. Logging is off: the pipeline's
@@ -69,6 +70,19 @@ void BM_LargestLevel(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_LargestLevel)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The same level with the keycards a campaign carries into it (none, then
+// each colour in turn): locked rooms that the keycard opens ask for no
+// encoders, and the walk that checks the exit can be reached runs with it.
+void BM_LargestLevelCarriedKeycards(benchmark::State& state) {
+  std::int64_t keycard = 0;
+  timed(state, [&keycard] {
+    auto [mix, size] = pipeline::levelMix(pipeline::LargeLevelType, 10, structure::ForestClimate);
+    auto g = pipeline::Generate(structure::ForestClimate, 2, keycard++ % 5, size, mix);
+    benchmark::DoNotOptimize(g.PathWeights.data());
+  });
+}
+BENCHMARK(BM_LargestLevelCarriedKeycards)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_Hub(benchmark::State& state) {
   timed(state, [] {

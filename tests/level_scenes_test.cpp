@@ -11,8 +11,9 @@
 // the level completed from the console, the hub again with one zone cleared
 // and the kit carried. Then whole campaigns: three levels, the results
 // screen and the menu; a death, the death panel's "Continue", the results,
-// the menu and a new campaign's kit. And campaigns played one after another
-// keep the process's heap within bounds.
+// the menu and a new campaign's kit. Levels chosen at trucks that promise
+// rounds and an upgrade: the hub's player holds each reward afterwards. And
+// campaigns played one after another keep the process's heap within bounds.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@
 #include "trelo/scenes/levelscenes.h"
 #include "trelo/scenes/results.h"
 #include "trelo/scenes/scenes.h"
+#include "trelo/tools/firearms/kinds.h"
+#include "trelo/tools/firearms/upgrade.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
 #include "vorn/init.h"
@@ -83,6 +86,15 @@ vorn::event::CID truckAt(double x, double y) {
   return s ? s->GetCID() : vorn::event::CID{};
 }
 
+// A shot at the middle truck of a hub whose display stands. The trucks bound
+// their hit handlers before the display was made, but the bus applies
+// bindings later, on its worker: a hit before then would find no handler
+// and be lost, and the hub would never end.
+void shootMiddleTruck() {
+  vorn::event::Settle();
+  truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
+}
+
 std::string kit() {
   std::string k;
   for (const auto& f : scenes::Firearms) k += f.Name + ",";
@@ -100,11 +112,24 @@ std::string tools() {
   return t;
 }
 
+// Clicks (x, y) until the scene is no longer `scene`: the scene's name shows
+// a moment before its buttons are bound.
+void clickUntilLeft(pw::headless::HeadlessWindow& win, const std::string& scene, float x, float y) {
+  Eventually(
+      [&] {
+        if (vorn::CurrentScene.Load() != scene) return true;
+        click(win, x, y);
+        std::this_thread::sleep_for(100ms);
+        return false;
+      },
+      120s);
+}
+
 void drive(const Child& child) {
   auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
   if (!win) std::_Exit(5);
   yesNo("menu", inScene("menu"));
-  click(*win, 320, 316);  // "Start Game"
+  clickUntilLeft(*win, "menu", 320, 316);  // "Start Game"
   yesNo("hub", enteredLevelScene("levelSelect", nullptr));
 
   bool trucks = true;
@@ -122,7 +147,7 @@ void drive(const Child& child) {
 
   // A shot at the middle truck.
   auto hudBefore = trelo::hud::Current().healthUI;
-  truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
+  shootMiddleTruck();
   yesNo("game level", enteredLevelScene("gameLevel", hudBefore));
   Eventually([] { return scenes::currentLevel.load() != nullptr; });
   const auto lv = scenes::currentLevel.load();
@@ -179,7 +204,7 @@ bool continueAfterDeath(pw::headless::HeadlessWindow& win) {
 // From the hub: a shot at the middle truck, then the generated level.
 bool toLevel(pw::headless::HeadlessWindow&) {
   const auto hudBefore = trelo::hud::Current().healthUI;
-  truckAt(90, 306).Trigger("onHit", trelo::effects::OnHitPayload{24, 10});
+  shootMiddleTruck();
   return enteredLevelScene("gameLevel", hudBefore) &&
          Eventually([] { return scenes::currentLevel.load() != nullptr; });
 }
@@ -187,19 +212,6 @@ bool toLevel(pw::headless::HeadlessWindow&) {
 // Two campaigns: three levels completed from the console, the results and
 // the menu; then a death in the first level, "Continue", the results, the
 // menu and a third campaign's hub.
-// Clicks (x, y) until the scene is no longer `scene`: the scene's name shows
-// a moment before its buttons are bound.
-void clickUntilLeft(pw::headless::HeadlessWindow& win, const std::string& scene, float x, float y) {
-  Eventually(
-      [&] {
-        if (vorn::CurrentScene.Load() != scene) return true;
-        click(win, x, y);
-        std::this_thread::sleep_for(100ms);
-        return false;
-      },
-      120s);
-}
-
 void driveCampaigns(const Child& child) {
   auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
   if (!win) std::_Exit(5);
@@ -260,6 +272,76 @@ void driveCampaigns(const Child& child) {
                        scenes::Devices[0].Name == "NV Goggles" &&
                        p->Firearms[0].Name == scenes::Firearms[0].Name);
   say("kit " + kit());
+  // The dead player's health ended with his campaign.
+  say("health " + (p ? std::to_string(p->GetHealth()) + " of " + std::to_string(p->GetMaxHealth())
+                     : std::string("none")));
+  yesNo("new campaign at full health", p && p->GetMaxHealth() > 0 &&
+                                           p->GetHealth() == p->GetMaxHealth() &&
+                                           !p->dyingStarted.load() && !p->deathAnnounced.load());
+  child.closeWindow();
+}
+
+// The hub's choice of a cellar for six rooms and three roombas, at a truck
+// that promises `reward` for its completion: the handler a truck's hit runs,
+// run for the middle truck.
+void chooseCellarPromising(std::int64_t reward) {
+  scenes::SetLevelSelect(6, reward, 3, 3, {0, 0, 1, 0})(truckAt(90, 306), {});
+}
+
+// The stats an upgrade changes, of a player's active firearm.
+std::string activeFirearmStats(const trelo::characters::player::Player& p) {
+  std::lock_guard g(*p.Lock());
+  const auto& f = p.Firearms[0];
+  return f.Name + " damage " + std::to_string(f.Damage.Load()) + " spread " +
+         std::to_string(f.Spread.Load()) + " delay " + std::to_string(f.Delay.Load()) + " volume " +
+         std::to_string(f.Volume.Load()) + " upgrades " +
+         std::to_string(f.Upgrades ? f.Upgrades->Len() : 0);
+}
+
+// Two levels completed from the console, each chosen at a truck promising
+// its reward: 50 normal rounds, then the upgrade, which fits the active
+// firearm. The hub's player holds each reward: what the level's player held
+// at the level's end, reward included.
+void driveRewards(const Child& child) {
+  auto win = child.screen->WaitWindow(std::chrono::steady_clock::now() + 60s);
+  if (!win) std::_Exit(5);
+  yesNo("menu", inScene("menu"));
+  clickUntilLeft(*win, "menu", 320, 316);  // "Start Game"
+  yesNo("hub", enteredLevelScene("levelSelect", nullptr));
+
+  // Normal rounds go to ammunition slot 5.
+  constexpr std::size_t normal = 5;
+  auto hudBefore = trelo::hud::Current().healthUI;
+  chooseCellarPromising(trelo::tools::firearms::NormalAmmoBonus);
+  yesNo("rounds level", enteredLevelScene("gameLevel", hudBefore) &&
+                            Eventually([] { return scenes::currentLevel.load() != nullptr; }));
+  const auto roundsPlayer = scenes::player.load();
+  const std::int64_t rounds = roundsPlayer ? roundsPlayer->Ammos[normal].Load() : -1;
+  hudBefore = trelo::hud::Current().healthUI;
+  child.type("c completeLevel");
+  yesNo("hub after the rounds level", enteredLevelScene("levelSelect", hudBefore));
+  auto hub = scenes::player.load();
+  const std::int64_t carried = hub ? hub->Ammos[normal].Load() : -1;
+  say("normal rounds " + std::to_string(rounds) + " then " + std::to_string(carried));
+  yesNo("rounds rewarded", rounds >= 0 && hub != roundsPlayer && carried == rounds + 50 &&
+                               scenes::storedAmmos[normal] == rounds + 50);
+
+  hudBefore = trelo::hud::Current().healthUI;
+  chooseCellarPromising(trelo::tools::firearms::UpgradeBonus);
+  yesNo("upgrade level", enteredLevelScene("gameLevel", hudBefore) &&
+                             Eventually([] { return scenes::currentLevel.load() != nullptr; }));
+  const auto upgradePlayer = scenes::player.load();
+  const std::string before = upgradePlayer ? activeFirearmStats(*upgradePlayer) : "";
+  hudBefore = trelo::hud::Current().healthUI;
+  child.type("c completeLevel");
+  yesNo("hub after the upgrade level", enteredLevelScene("levelSelect", hudBefore));
+  hub = scenes::player.load();
+  const std::string rewarded = upgradePlayer ? activeFirearmStats(*upgradePlayer) : "";
+  const std::string held = hub ? activeFirearmStats(*hub) : "";
+  say("firearm " + before);
+  say("rewarded " + rewarded);
+  say("held " + held);
+  yesNo("upgrade fitted", !before.empty() && rewarded != before && held == rewarded);
   child.closeWindow();
 }
 
@@ -327,6 +409,8 @@ void driveRepeatedCampaigns(const Child& child, int campaigns) {
   Child child(which);
   if (which == "heap") {
     task::Spawn([&child] { driveRepeatedCampaigns(child, 4); });
+  } else if (which == "reward") {
+    task::Spawn([&child] { driveRewards(child); });
   } else if (which == "campaign") {
     (void)vorn::AddScene("gameComplete", gameCompleteNoted, scenes::gameCompleteLoop,
                          scenes::gameCompleteEnd);
@@ -408,6 +492,7 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
            "OBS menu after death: yes\n",
            "OBS third hub: yes\n",
            "OBS new kit: yes\n",
+           "OBS new campaign at full health: yes\n",
            "OBS Main returned 0\n",
        }) {
     const auto found = t.find(want, at);
@@ -418,6 +503,29 @@ TEST(LevelScenes, WholeCampaignsAndADeath) {
   for (const char* want :
        {"OBS results: yes\n", "OBS continue to results: yes\n", "OBS results again: yes\n"}) {
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n--- transcript:\n" << t;
+  }
+}
+
+// A completed level's reward reaches the hub: the rounds a truck promised,
+// and the upgrade, fitted to the active firearm with its stat changed.
+TEST(LevelScenes, CompletedLevelsCarryTheirRewardToTheHub) {
+  if (isChild("reward")) runGame("reward");
+  const std::string t = runChild("reward", "LevelScenes.CompletedLevelsCarryTheirRewardToTheHub");
+  std::size_t at = 0;
+  for (const char* want : {
+           "OBS menu: yes\n",
+           "OBS hub: yes\n",
+           "OBS rounds level: yes\n",
+           "OBS hub after the rounds level: yes\n",
+           "OBS rounds rewarded: yes\n",
+           "OBS upgrade level: yes\n",
+           "OBS hub after the upgrade level: yes\n",
+           "OBS upgrade fitted: yes\n",
+           "OBS Main returned 0\n",
+       }) {
+    const auto found = t.find(want, at);
+    EXPECT_NE(found, std::string::npos) << want << "\n--- transcript:\n" << t;
+    if (found != std::string::npos) at = found + 1;
   }
 }
 

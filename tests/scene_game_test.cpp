@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/device.h"
 #include "scene_harness.h"
 #include "task/spawn.h"
+#include "tresk/audio/audio.h"
 #include "vorn/console.h"
 #include "vorn/dlog/dlog.h"
 #include "vorn/event/bus.h"
@@ -168,6 +170,33 @@ TEST(SceneGame, InitReturnsToTheEntryWhenTheWindowIsGone) {
   ASSERT_NE(returned, std::string::npos) << t;
   EXPECT_NE(t.find("a line after Init", returned), std::string::npos) << t;
   EXPECT_NE(t.find("OBS atexit handler ran\n", returned), std::string::npos) << t;
+}
+
+// The sound device is settled on the main thread before the shell runs
+// there: the shell's start finds it taken, although no scene made a sound.
+void runDeviceBeforeShell() {
+  Child child("device_first");
+  static Child* c = &child;
+  auto shell = vorn::shellMain;
+  vorn::shellMain = [shell](const pw::Entry& entry) {
+    const bool open = !tresk::audio::UseDevice(std::make_shared<platform::audio::Offline>());
+    say(std::string("device open at the shell's start=") + (open ? "1" : "0"));
+    shell(entry);
+  };
+  (void)vorn::AddScene(
+      "A", [](const std::string&, const std::any&) { c->closeWindow(); }, [] { return true; },
+      [] {
+        return Next{"A", nullptr};
+      });
+  vorn::Init("A");
+  std::exit(0);
+}
+
+TEST(SceneGame, SoundDeviceOpensBeforeTheShell) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(runDeviceBeforeShell(), ::testing::ExitedWithCode(0), "");
+  const std::string t = readTranscript("device_first");
+  EXPECT_NE(t.find("OBS device open at the shell's start=1\n"), std::string::npos) << t;
 }
 
 void runUnknownNext() {

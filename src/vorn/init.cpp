@@ -12,6 +12,7 @@
 
 #include "platform/window/sdl.h"
 #include "task/spawn.h"
+#include "tresk/audio/audio.h"
 #include "vorn/alg/random.h"
 #include "vorn/audio/audio.h"
 #include "vorn/config.h"
@@ -116,6 +117,11 @@ void Init(const std::string& firstScene) {
 
   const std::string imageFolder = (wd / conf.Assets.AssetPath / conf.Assets.ImagePath).string();
   const std::string audioFolder = (wd / conf.Assets.AssetPath / conf.Assets.AudioPath).string();
+
+  // SDL starts its subsystems from the main thread only, and from here on
+  // the main thread runs SDL's video: the sound device opens now, before any
+  // task can make the first sound.
+  tresk::audio::OpenDevice();
 
   dlog::Info("Init Scene Loop");
   task::Spawn([firstScene] { sceneLoop(firstScene); });

@@ -11,7 +11,8 @@
 //
 // Init merges the configuration, sets up logging, the logical screen, the
 // rates, the language and the default font, seeds the process-wide random
-// generator, starts the scene loop, the asset loader and the console reader
+// generator, opens the sound device (tresk::audio::OpenDevice) on the calling
+// thread, starts the scene loop, the asset loader and the console reader
 // on tasks of their own, and runs the window shell on the calling (main)
 // thread. When the window's life has ended it flushes the output, closes the
 // log file and returns to the caller. The engine's tasks are not joined (the

@@ -80,7 +80,7 @@ bool handleEvent(const pw::Event& e) {
     return true;
   }
   if (const auto* s = std::get_if<pw::SizeEvent>(&e)) {
-    ChangeWindow(s->WidthPx, s->HeightPx);
+    windowResized(s->WidthPx, s->HeightPx);
   } else if (const auto* k = std::get_if<pw::KeyEvent>(&e)) {
     key(*k);
   } else if (const auto* m = std::get_if<pw::MouseEvent>(&e)) {

@@ -214,5 +214,20 @@ TEST_F(InputLoopTest, SizeEventsMoveThePictureAndZeroSizesAreKept) {
   window_->Send(pw::KeyEvent{4, pw::Direction::Release});
 }
 
+// ChangeWindow resizes the window itself; the window's size event then fits
+// the picture to the new size. A size of zero or less asks for nothing.
+TEST_F(InputLoopTest, ChangeWindowResizesTheWindowAndThePictureFollows) {
+  start();
+  ChangeWindow(0, 600);
+  ChangeWindow(800, -1);
+  ChangeWindow(800, 600);
+  EXPECT_EQ(window_->CurrentSize(), (pw::Size{800, 600}));
+  window_->Send(pw::KeyEvent{4, pw::Direction::Press});
+  for (int i = 0; i < 2000 && !IsDown("A"); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(IsDown("A"));
+  EXPECT_EQ(windowRect.Load(), (alg::intgeom::Rect{{0, 0}, {800, 600}}));
+  window_->Send(pw::KeyEvent{4, pw::Direction::Release});
+}
+
 }  // namespace
 }  // namespace vorn

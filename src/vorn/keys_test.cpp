@@ -88,21 +88,21 @@ TEST(WindowRect, LetterboxTable) {
       {640, 481, {{0, 0}, {640, 480}}},
   };
   for (const auto& c : cases) {
-    ChangeWindow(c.w, c.h);
+    windowResized(c.w, c.h);
     EXPECT_EQ(windowRect.Load(), c.want) << c.w << "x" << c.h;
   }
   // A minimised window keeps the last rectangle; the next real size counts.
-  ChangeWindow(1280, 720);
-  ChangeWindow(0, 720);
-  ChangeWindow(1280, 0);
-  ChangeWindow(-5, -5);
+  windowResized(1280, 720);
+  windowResized(0, 720);
+  windowResized(1280, 0);
+  windowResized(-5, -5);
   EXPECT_EQ(windowRect.Load(), (R{{160, 0}, {1120, 720}}));
-  ChangeWindow(1920, 1080);
+  windowResized(1920, 1080);
   EXPECT_EQ(windowRect.Load(), (R{{240, 0}, {1680, 1080}}));
 
   UseAspectRatio = false;
   for (auto [w, h] : {std::pair{640, 480}, {1921, 1080}, {3, 1000}}) {
-    ChangeWindow(w, h);
+    windowResized(w, h);
     EXPECT_EQ(windowRect.Load(), (R{{0, 0}, {w, h}}));
   }
 }

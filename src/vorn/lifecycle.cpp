@@ -38,7 +38,7 @@ void changeWindow(std::int64_t width, std::int64_t height) {
     std::exit(1);
   }
   windowControl.store(*w);
-  ChangeWindow(width, height);
+  windowResized(width, height);
 }
 
 void lifecycleLoop(platform::window::Screen& screen) {

@@ -38,12 +38,24 @@ alg::intgeom::Rect letterbox(std::int64_t width, std::int64_t height) {
 
 }  // namespace
 
-void ChangeWindow(std::int64_t width, std::int64_t height) {
+void windowResized(std::int64_t width, std::int64_t height) {
   // A minimised window reports no area; the picture keeps its last place
   // until a real size comes.
   if (width <= 0 || height <= 0) return;
   if (auto w = windowControl.load()) w->Clear();
   windowRect.Store(letterbox(width, height));
+}
+
+void ChangeWindow(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return;
+  auto w = windowControl.load();
+  if (!w) {
+    dlog::Error("No window to resize");
+    return;
+  }
+  // The window answers with its size event, and the input loop fits the
+  // picture to the size the window really got (windowResized).
+  w->Resize({width, height});
 }
 
 void SetScreen(std::int64_t x, std::int64_t y) {

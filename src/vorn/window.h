@@ -100,10 +100,14 @@ Result<std::shared_ptr<platform::window::Window>> windowController(platform::win
                                                                    std::int64_t width,
                                                                    std::int64_t height);
 
-// Clears the window and recomputes windowRect for a window of width x height
-// pixels. A size of zero or less (a minimised window) keeps the last
-// windowRect.
+// Asks the window shell for a window of width x height pixels (a size of
+// zero or less is ignored; no window is logged as an error). The window's
+// size event then calls windowResized.
 void ChangeWindow(std::int64_t width, std::int64_t height);
+// Clears the window and recomputes windowRect for a window that is now width
+// x height pixels. A size of zero or less (a minimised window) keeps the last
+// windowRect.
+void windowResized(std::int64_t width, std::int64_t height);
 
 // The draw loop; runs on a task of its own for the rest of the process.
 void drawLoop();

@@ -42,6 +42,20 @@ int fatal(const std::string& text) {
   return 1;
 }
 
+// The command line with the option's one-dash spelling ("-cpuprofile FILE",
+// "-cpuprofile=FILE") given its second dash: the parser reads a word with one
+// dash as a row of one-letter flags.
+std::vector<std::string> withLongOptions(int argc, char** argv) {
+  std::vector<std::string> words(argv, argv + argc);
+  bool isValue = false;  // the word is the value of the option before it
+  for (std::size_t i = 1; i < words.size() && words[i] != "--"; ++i) {
+    auto& w = words[i];
+    if (!isValue && (w == "-cpuprofile" || w.starts_with("-cpuprofile="))) w.insert(0, "-");
+    isValue = w == "--cpuprofile";
+  }
+  return words;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -50,8 +64,11 @@ int Main(int argc, char** argv) {
   std::string cpuprofile;
   CLI::App app{"trelo"};
   app.add_option("--cpuprofile", cpuprofile, "write cpu profile to file");
+  const auto words = withLongOptions(argc, argv);
+  std::vector<const char*> args;
+  for (const auto& w : words) args.push_back(w.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(args.size()), args.data());
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }

@@ -3,7 +3,8 @@
 //   int main(int argc, char** argv) { return trelo::core::Main(argc, argv); }
 //
 // Main reads the build information, parses the command line (one option,
-// --cpuprofile FILE, "write cpu profile to file"), starts CPU profiling when
+// --cpuprofile FILE, "write cpu profile to file", also taken with one dash as
+// -cpuprofile FILE), starts CPU profiling when
 // asked, registers the console command "stopProf", reads "vorn.config" from
 // the working folder, plugs the embedded asset archive into the engine's
 // file access, fixes the aspect ratio at 1.333, installs the loading

@@ -53,7 +53,6 @@ std::shared_ptr<Thrown> NewThrown(double x1, double y1, double x2, double y2,
   t->r = std::move(r);
   t->effect = std::move(effect);
   t->life = life;
-  t->Init();
   t->soundCh = bounceChannel();
   const double a = std::atan2(x2 - x1, y2 - y1);
   t->dx = ThrownSpeed * std::sin(a);
@@ -64,6 +63,9 @@ std::shared_ptr<Thrown> NewThrown(double x1, double y1, double x2, double y2,
     ui::Draw(t->r, vorn::alg::TruncToInt64(y1) + 48);
   }
   t->space = collision::NewLabeledSpace(x1, y1, ThrownSize, ThrownSize, class_::ThrownLabel);
+  // Bound last: a throw runs on an input task while frames go on, and the
+  // frame handler must never see a half-made object.
+  t->Init();
   return t;
 }
 

@@ -18,6 +18,7 @@
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/primitives.h"
+#include "vorn/render/sprite.h"
 
 namespace trelo::effects {
 namespace {
@@ -108,6 +109,42 @@ TEST_F(ThrownTest, LaunchAndFlightLayers) {
   EXPECT_NEAR(t->dy, 9, 1e-12);
   EXPECT_EQ(t->space->GetLabel(), c::ThrownLabel);
   EXPECT_EQ(t->space->GetCID(), 0);
+}
+
+// A picture that lets a logic frame run the first time the launch places
+// it, as a frame of the running game may at any moment of a throw made on a
+// mouse-event task.
+class thrownFrameAtPlacing : public vorn::render::Sprite {
+ public:
+  thrownFrameAtPlacing() : Sprite(0, 0, vorn::render::NewColorBox(4, 4, {})->GetRGBA()) {}
+  void SetPos(double x, double y) override {
+    if (!placed_.exchange(true)) {
+      vorn::event::Settle();
+      vorn::event::CurrentBus()->TriggerBack("EnterFrame", std::int64_t{0})->Recv();
+    }
+    Sprite::SetPos(x, y);
+  }
+
+ private:
+  std::atomic<bool> placed_{false};
+};
+
+// The frame handler starts only once the object is whole: a frame that runs
+// during the launch finds nothing to move.
+TEST_F(ThrownTest, AFrameDuringTheLaunchFindsNoHalfMadeObject) {
+  auto t = NewThrown(
+      40, 50, 140, 150, std::make_shared<thrownFrameAtPlacing>(), [](double, double) {}, 240);
+  EXPECT_EQ(t->life, 240);
+  EXPECT_EQ(t->x, 40);
+  EXPECT_EQ(t->y, 50);
+  EXPECT_NE(t->space, nullptr);
+  EXPECT_EQ(t->decel, ThrownDecel);
+  // The next frame moves it as the first.
+  vorn::event::Settle();
+  vorn::event::CurrentBus()->TriggerBack("EnterFrame", std::int64_t{0})->Recv();
+  EXPECT_EQ(t->life, 239);
+  EXPECT_NEAR(t->x, 40 + ThrownSpeed * std::sin(std::atan2(100.0, 100.0)), 1e-12);
+  EXPECT_NEAR(t->y, 50 + ThrownSpeed * std::cos(std::atan2(100.0, 100.0)), 1e-12);
 }
 
 TEST_F(ThrownTest, ShortLifeEndsInFlight) {

@@ -62,12 +62,14 @@ std::int64_t batteryWidth(std::int64_t b) {
   return b <= 0 ? 0 : FillWidth(batteryMaxWidth, static_cast<double>(b), playerMaxBattery);
 }
 
+// The equipment refresh gives elements new renderables outside hudLock, so
+// an element's renderable is only reached through the element.
 void undraw(const std::shared_ptr<ui::UI>& u) {
-  if (u && u->R) u->R->UnDraw();
+  if (u) u->UnDraw();
 }
 
 void setLayer(const std::shared_ptr<ui::UI>& u, std::int64_t layer) {
-  if (u && u->R) u->R->SetLayer(layer);
+  if (u) u->SetLayer(layer);
 }
 
 // The element and channel of an item code.

@@ -159,6 +159,26 @@ TEST_F(TreloExit, ProfileInAMissingFolderEndsBeforeTheConfigurationIsRead) {
   EXPECT_EQ(err.find("vorn.config"), std::string::npos) << err;
 }
 
+// Every spelling of the option reaches the profile step: its failure on the
+// missing folder shows the file name was read.
+TEST_F(TreloExit, ProfileOptionTakesOneOrTwoDashes) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--cpuprofile", "missing/cpu.prof"},
+      {"-cpuprofile", "missing/cpu.prof"},
+      {"--cpuprofile=missing/cpu.prof"},
+      {"-cpuprofile=missing/cpu.prof"},
+  };
+  for (const auto& args : spellings) {
+    Game g(dir_, args);
+    EXPECT_EQ(g.exitStatus(), 1) << args[0];
+    EXPECT_NE(g.err().find("open missing/cpu.prof: "), std::string::npos) << args[0] << g.err();
+  }
+  // Any other one-dash word is still refused by the parser.
+  Game g(dir_, {"-cpuprofiles", "missing/cpu.prof"});
+  EXPECT_NE(g.exitStatus(), 1);
+  EXPECT_EQ(g.err().find("open missing/cpu.prof"), std::string::npos) << g.err();
+}
+
 TEST_F(TreloExit, StopProfCompletesTheProfileWhileTheGameRunsOn) {
   writeConfig();
   Game g(dir_, {"--cpuprofile", "cpu.prof"});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/headless.h"
 #include "trelo/characters/player/fixture_test.h"
 #include "trelo/scenes/countdown.h"
 #include "trelo/scenes/level.h"
@@ -115,13 +116,24 @@ TEST(Commands, ResizeTakesTwoSidesFromOneTo16384) {
       {{"resize", "99999999999999999999", "600"}, false, true},
       {{"resize", "16384", "1"}, true, false},
   };
+  namespace pw = platform::window;
   for (const auto& c : cases) {
-    const vorn::alg::intgeom::Rect before{{-1, -1}, {-1, -1}};
-    vorn::windowRect.Store(before);
+    auto win = std::make_shared<pw::headless::HeadlessWindow>(pw::WindowOptions{640, 480, ""});
+    vorn::windowControl.store(win);
     const std::string out = printed([&] { resize(c.words); });
-    EXPECT_EQ(!(vorn::windowRect.Load() == before), c.resized) << c.words[1];
+    // The window itself takes the new size and reports it.
+    const pw::Size want =
+        c.resized ? pw::Size{std::stoll(c.words[1]), std::stoll(c.words[2])} : pw::Size{640, 480};
+    EXPECT_EQ(win->CurrentSize(), want) << c.words[1];
+    const auto ev = win->NextEventUntil(pw::Clock::now());
+    const auto* size = ev ? std::get_if<pw::SizeEvent>(&*ev) : nullptr;
+    EXPECT_EQ(size != nullptr, c.resized) << c.words[1];
+    if (size != nullptr) {
+      EXPECT_EQ((pw::Size{size->WidthPx, size->HeightPx}), want);
+    }
     EXPECT_EQ(out.find("Failed to resize") != std::string::npos, c.refused) << c.words[1] << out;
   }
+  vorn::windowControl.store(nullptr);
 }
 
 TEST(Commands, ResizeNamesTheFailingWordOnly) {

@@ -106,7 +106,12 @@ void hoverLine(const std::shared_ptr<ui::Uibox>& box, double x, double y, render
       "MouseCollisionStop");
 }
 
+}  // namespace
+
 void keybindsStart(const std::string&, const std::any&) {
+  // A second click on "Main Menu" of the last visit may have set the flag
+  // again after the scene ended; it must not end this visit at once.
+  toMenu = false;
   const auto menu = class_::Fonts()->Get("menu");
   ui::StaticDraw(menu->NewStrText("Keybinds", keybindsX - 120, keybindsY - 10), 60000);
 
@@ -151,7 +156,9 @@ void keybindsStart(const std::string&, const std::any&) {
       "MouseReleaseOn");
 }
 
-}  // namespace
+bool keybindsLoop() {
+  return !toMenu.exchange(false);
+}
 
 std::int64_t descriptionAnchorY(render::Color c) {
   const auto& lines = descriptionList();
@@ -161,11 +168,10 @@ std::int64_t descriptionAnchorY(render::Color c) {
 }
 
 void addKeybindScene() {
-  (void)vorn::AddScene(
-      "keybinds", keybindsStart, [] { return !toMenu.exchange(false); },
-      []() -> std::pair<std::string, std::shared_ptr<vorn::SceneResult>> {
-        return {"menu", nullptr};
-      });
+  (void)vorn::AddScene("keybinds", keybindsStart, keybindsLoop,
+                       []() -> std::pair<std::string, std::shared_ptr<vorn::SceneResult>> {
+                         return {"menu", nullptr};
+                       });
 }
 
 }  // namespace trelo::scenes

@@ -111,6 +111,10 @@ std::int64_t StartGame(vorn::event::CID id, const std::any& payload);
 
 // Registers the controls screen as "keybinds".
 void addKeybindScene();
+// The controls screen's start (it draws the screen) and loop (false once
+// "Main Menu" was clicked).
+void keybindsStart(const std::string& prevScene, const std::any& input);
+bool keybindsLoop();
 
 // The controls screen's description line for a key colour: the y of the
 // first line of that colour (94 for line 0, 20 more per line), or 274 when

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/poll.h"
+#include "trelo/scenes/scenefonts_test.h"
+
 namespace trelo::scenes {
 namespace {
 
@@ -20,6 +23,21 @@ TEST(Keybinds, ALineEndsAtTheFirstDescriptionOfItsColour) {
       {C::RGBA(255, 100, 0, 254), 274},    // no line has it
   };
   for (const auto& c : cases) EXPECT_EQ(descriptionAnchorY(c.color), c.y);
+}
+
+class KeybindsScreenTest : public testing::ScreenTest {};
+
+// A late second click on "Main Menu" sets the flag after the screen ended;
+// the next visit starts afresh and stays until its own button is clicked.
+TEST_F(KeybindsScreenTest, AStaleMainMenuClickDoesNotCloseTheNextVisit) {
+  toMenu = true;
+  keybindsStart("menu", {});
+  vorn::event::Settle();
+  EXPECT_TRUE(keybindsLoop());
+  EXPECT_TRUE(keybindsLoop());
+  release(470, 416);  // "Main Menu"
+  ASSERT_TRUE(testing_support::Eventually([] { return toMenu.load(); }));
+  EXPECT_FALSE(keybindsLoop());
 }
 
 TEST(CampaignState, ANewProcessStartsACampaign) {

@@ -104,23 +104,31 @@ void UI::SetPos(double x, double y) {
   Doodad::SetPos(x, y);
 }
 
-std::shared_ptr<render::Renderable> UI::renderable() {
-  std::lock_guard l(mu_);
-  return R;
-}
-
+// The undraw of the old renderable and the draw of the new one happen under
+// the element's lock: a draw that came after the lock was let go could put
+// back a renderable that a concurrent SetRenderable had already replaced and
+// undrawn, and the element would show two pictures for good.
 void UI::SetRenderable(std::shared_ptr<render::Renderable> r) {
-  {
-    std::lock_guard l(mu_);
-    if (R) R->UnDraw();
-    R = r;
-    if (R) R->SetPos(Doodad::X(), Doodad::Y());
-  }
-  StaticDraw(r, redrawLayer);
+  std::lock_guard l(mu_);
+  if (R) R->UnDraw();
+  R = std::move(r);
+  if (R) R->SetPos(Doodad::X(), Doodad::Y());
+  StaticDraw(R, redrawLayer);
 }
 
 void UI::Draw() {
-  StaticDraw(renderable(), redrawLayer);
+  std::lock_guard l(mu_);
+  StaticDraw(R, redrawLayer);
+}
+
+void UI::UnDraw() {
+  std::lock_guard l(mu_);
+  if (R) R->UnDraw();
+}
+
+void UI::SetLayer(std::int64_t layer) {
+  std::lock_guard l(mu_);
+  if (R) R->SetLayer(layer);
 }
 
 void UI::Slide(double goal) {

@@ -99,14 +99,17 @@ class UI : public vorn::entities::Doodad, public sliding {
   // Draws the renderable (when there is one) at layer 50000 of the
   // screen-fixed level.
   void Draw();
+  // Undraws the renderable, or sets its layer (when there is one). These,
+  // SetRenderable and Draw act on the renderable under the element's lock,
+  // so that they may run on different tasks.
+  void UnDraw();
+  void SetLayer(std::int64_t layer);
   // Replaces every binding of the element by a handler on "EnterFrame" that
   // moves the element 2 pixels toward goal per frame, the last step shorter
   // so that it lands on goal, and unbinds itself once it stands there.
   void Slide(double goal);
 
  private:
-  std::shared_ptr<vorn::render::Renderable> renderable();
-
   std::mutex mu_;  // guards R: SetRenderable and a slide may run on different tasks
 };
 

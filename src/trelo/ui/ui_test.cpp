@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "task/signal.h"
 #include "task/spawn.h"
 #include "testing/bus.h"
 #include "vorn/event/bus.h"
 #include "vorn/mouse/mouse.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/primitives.h"
+#include "vorn/render/sprite.h"
 
 namespace trelo::ui {
 namespace {
@@ -139,6 +144,83 @@ TEST_F(UITest, SetRenderableSwapsWhatIsShown) {
   auto count = NewIntText(render::DefFont(), value, 5, 5, 0);
   value->store(42);
   EXPECT_EQ(std::dynamic_pointer_cast<render::Text>(count->R)->Current(), "42");
+}
+
+// A picture whose draw at the HUD layer stops once, at the point where a
+// concurrent change of its element could slip in: it tells the test that it
+// is being drawn, then waits until the test lets it go or, when the element's
+// lock keeps the other change out, for a short while.
+class heldDrawSprite : public render::Sprite {
+ public:
+  heldDrawSprite()
+      : Sprite(0, 0, render::NewColorBox(4, 4, render::Color::RGBA(7, 7, 7, 255))->GetRGBA()) {}
+
+  void SetLayer(std::int64_t l) override {
+    if (l == 50000 && !held_.exchange(true)) {
+      std::unique_lock g(mu_);
+      drawing_ = true;
+      cv_.notify_all();
+      cv_.wait_for(g, std::chrono::milliseconds(200), [this] { return released_; });
+    }
+    Sprite::SetLayer(l);
+  }
+  void WaitDrawing() {
+    std::unique_lock g(mu_);
+    cv_.wait(g, [this] { return drawing_; });
+  }
+  void Release() {
+    std::lock_guard g(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::atomic<bool> held_{false};
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool drawing_ = false;
+  bool released_ = false;
+};
+
+// One task changes an element while another is drawing it: a new picture
+// against a new picture, and a new picture against a redraw of the old one.
+// In the end only the element's own picture may be drawn; any other would
+// stay on screen for good.
+TEST_F(UITest, ConcurrentChangesLeaveOnePictureDrawn) {
+  for (const bool redraw : {false, true}) {
+    SCOPED_TRACE(redraw ? "new picture against a redraw" : "two new pictures");
+    auto before = std::make_shared<heldDrawSprite>();
+    auto u = NewUI(0, 30, 40, before, 0);
+    auto held = std::make_shared<heldDrawSprite>();
+    auto other = render::NewColorBox(4, 4, render::Color::RGBA(3, 3, 3, 255));
+    task::WaitGroup wg;
+    wg.Add(1);
+    if (redraw) {
+      task::Spawn([&] {
+        u->Draw();  // draws `before`, and stops in its draw
+        wg.Done();
+      });
+      before->WaitDrawing();
+      u->SetRenderable(other);
+      before->Release();
+    } else {
+      task::Spawn([&] {
+        u->SetRenderable(held);  // stops in the draw of `held`
+        wg.Done();
+      });
+      held->WaitDrawing();
+      u->SetRenderable(other);
+      held->Release();
+    }
+    wg.Wait();
+    const std::shared_ptr<render::Renderable> shown = u->R;
+    EXPECT_EQ(shown->GetLayer(), 50000);
+    const std::vector<std::shared_ptr<render::Renderable>> given = {before, held, other};
+    for (const auto& r : given) {
+      if (r == shown || (redraw && r == held)) continue;  // `held` is not used by a redraw
+      EXPECT_EQ(r->GetLayer(), render::UndrawnLayer);
+    }
+  }
 }
 
 TEST_F(UITest, SlideStepsTwoPixelsPerFrame) {

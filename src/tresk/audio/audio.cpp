@@ -173,6 +173,10 @@ bool UseDevice(std::shared_ptr<platform::audio::Device> device) {
   return took;
 }
 
+void OpenDevice() {
+  (void)started();
+}
+
 PlayHandoff FailedPlay(vorn::Error err) {
   auto out = std::make_shared<ErrorChan>(1);
   out->TrySend(std::move(err));

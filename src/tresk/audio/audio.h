@@ -100,6 +100,13 @@ vorn::Result<std::shared_ptr<FullAudio>> EncodeBytes(Encoding encoding);
 // before any sound is made takes effect; returns whether this one did.
 bool UseDevice(std::shared_ptr<platform::audio::Device> device);
 
+// Settles the output device now, unless a sound or UseDevice already did:
+// the default device opens on the calling thread (a failure is kept and
+// reported by every later EncodeBytes). SDL starts its subsystems from the
+// main thread only, so a program whose main thread runs SDL calls this there
+// before its tasks can make a sound.
+void OpenDevice();
+
 // A hand-off already holding `err`.
 PlayHandoff FailedPlay(vorn::Error err);
 

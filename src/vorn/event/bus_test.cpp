@@ -205,6 +205,32 @@ TEST_F(BusTest, MissingPriorityLevelsAreSkipped) {
   EXPECT_EQ(log.get(), (std::vector<std::string>{"2", "0", "-2"}));
 }
 
+// Within one entity the positive priorities run from the highest down and
+// the negative ones from -1 down, whether the whole event is triggered or only
+// the entity.
+TEST_F(BusTest, PrioritiesOfOneEntityRunHighestFirst) {
+  Log log;
+  CID e = NewPlainEntity();
+  e.BindPriority(record(log, "-1"), "Ev", -1);
+  e.BindPriority(record(log, "2"), "Ev", 2);
+  e.BindPriority(record(log, "-3"), "Ev", -3);
+  e.Bind(record(log, "0"), "Ev");
+  e.BindPriority(record(log, "5"), "Ev", 5);
+  Settle();
+  const std::vector<std::string> order{"5", "2", "0", "-1", "-3"};
+  triggerAndWait("Ev");
+  EXPECT_EQ(log.get(), order);
+
+  Log own;
+  for (std::int64_t pr : {-3, -1, 0, 2, 5}) {
+    e.BindPriority(record(own, std::to_string(pr)), "Own", pr);
+  }
+  Settle();
+  e.Trigger("Own");
+  ASSERT_TRUE(Eventually([&] { return own.get().size() == order.size(); }));
+  EXPECT_EQ(own.get(), order);
+}
+
 TEST_F(BusTest, OutOfRangePriorityIsRefused) {
   Log log;
   CID e = NewPlainEntity();

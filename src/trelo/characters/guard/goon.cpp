@@ -294,7 +294,8 @@ bool Goon::Hurt(std::int64_t damage) {
 }
 
 void Goon::Die() {
-  const CID id = Status ? Status->ID() : CID{};
+  // The guard's own id: an id of 0 would unbind every handler of the scene.
+  const CID id = *this;
   id.UnbindAll();
   id.Bind(fadeGoon, "EnterFrame");
 }

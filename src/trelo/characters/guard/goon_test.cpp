@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "testing/audio.h"
@@ -151,6 +156,35 @@ TEST_F(GoonTest, SightReachAndBlockers) {
   }
 }
 
+// Each of the two cones reaches 109 px and no further: a small player on the
+// first ray of either cone (the upper cone's at 315°, the lower cone's
+// straight ahead) is seen at 109 px and not from 111 px on.
+TEST_F(GoonTest, EachSightConeReachesOnly109Px) {
+  struct SightCone {
+    const char* name;
+    double dx, dy;  // the cone's origin from the guard's position
+    double degrees;
+  } cones[] = {{"upper cone", 10, -2, 315}, {"lower cone", 10, 2, 0}};
+  const struct {
+    int at;
+    bool seen;
+  } reaches[] = {{109, true}, {111, false}, {130, false}, {149, false}};
+  for (const auto& c : cones) {
+    for (const auto& r : reaches) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(r.at) + " px");
+      vorn::collision::DefTree()->Clear();
+      auto g = goon(32, 160);
+      const double rad = c.degrees * std::numbers::pi / 180;
+      const double px = 32 + c.dx + r.at * std::cos(rad);
+      const double py = 160 + c.dy + r.at * std::sin(rad);
+      // One pixel square around the point: only the probe at that distance meets it.
+      player(px - 0.5, py - 0.5, 1, 1);
+      g->Look();
+      EXPECT_EQ(state(*g) == WaitState, r.seen);
+    }
+  }
+}
+
 // Left-facing cones cast an eighth ray at their end angle: a thin player on
 // the first cone's 180° line (y − 2) is seen by that ray alone.
 TEST_F(GoonTest, LeftFacingCastsAnEighthRay) {
@@ -164,19 +198,30 @@ TEST_F(GoonTest, LeftFacingCastsAnEighthRay) {
 }
 
 TEST_F(GoonTest, SightingsByState) {
-  rec.Listen("Alert");
+  // Counted at the end of each "Alert"'s walk, after every guard's handler
+  // (priority 0) has run: a guard made afterwards no longer hears it.
+  const auto alertsWalked = std::make_shared<std::atomic<int>>(0);
+  vorn::event::CID(0).BindPriority(
+      [alertsWalked](vorn::event::CID, const std::any&) -> std::int64_t {
+        alertsWalked->fetch_add(1);
+        return 0;
+      },
+      "Alert", -1);
+  vorn::event::Settle();
   struct Case {
     const char* name;
     std::int64_t before;
     bool cover;
     std::int64_t after;
+    bool alerts;  // the sighting calls the other guards
   } cases[] = {
-      {"alert sees the player", AlertState, false, EngageState},
-      {"engaging sees the player", EngageState, false, EngageState},
-      {"waiting sees the player", WaitState, false, WaitState},
-      {"patrolling sees cover", PatrollingState, true, EngageState},
-      {"waiting sees cover", WaitState, true, WaitState},
+      {"alert sees the player", AlertState, false, EngageState, true},
+      {"engaging sees the player", EngageState, false, EngageState, true},
+      {"waiting sees the player", WaitState, false, WaitState, false},
+      {"patrolling sees cover", PatrollingState, true, EngageState, false},
+      {"waiting sees cover", WaitState, true, WaitState, false},
   };
+  int alerts = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     vorn::collision::DefTree()->Clear();
@@ -193,8 +238,12 @@ TEST_F(GoonTest, SightingsByState) {
     EXPECT_EQ(g->WaitTime, 3);
     EXPECT_EQ(g->PlayerX, 110);
     EXPECT_EQ(g->PlayerY, 72);
+    // An alert still on its way would reach the next case's guard and
+    // change the state that case sets up.
+    if (c.alerts) ++alerts;
+    ASSERT_TRUE(testing_support::Eventually([&] { return alertsWalked->load() >= alerts; }));
   }
-  EXPECT_TRUE(rec.WaitFor("Alert", 2));
+  EXPECT_EQ(alertsWalked->load(), 2);
 
   // An engaging guard that sees nothing is alert again in that frame.
   vorn::collision::DefTree()->Clear();
@@ -398,6 +447,30 @@ TEST_F(GoonTest, BurnedFarBelowZeroGoesAtOnce) {
   fadeGoon(id, {});
   EXPECT_EQ(id.E(), nullptr);
   ASSERT_TRUE(rec.WaitFor("EnemyKilled"));
+}
+
+// A guard without its status record still dies under its own id: its own
+// handlers go and the fade takes their place, while the scene's global
+// handlers and the other guards' handlers stay bound.
+TEST_F(GoonTest, DeathWithoutAStatusRecordUnbindsOnlyTheGuard) {
+  rec.Listen("GoonDeathProbe");
+  auto g = goon(40, 80);
+  auto other = goon(80, 80);
+  const vorn::event::CID id = *g;
+  ASSERT_EQ(id, g->Status->ID());
+  g->Status = nullptr;
+  g->SetHealth(-250);  // the first faded frame removes it
+  g->Die();
+  vorn::event::Settle();
+
+  const auto bus = vorn::event::CurrentBus();
+  bus->TriggerBack("GoonDeathProbe")->Recv();
+  EXPECT_EQ(rec.Of("GoonDeathProbe").size(), 1u) << "the global handler was unbound";
+  bus->TriggerBack("FlashHit")->Recv();
+  EXPECT_EQ(state(*other), BlindedState) << "the other guard's handlers were unbound";
+  EXPECT_EQ(state(*g), PatrollingState) << "the dead guard still answers a flash";
+  bus->TriggerBack("EnterFrame", std::int64_t{0})->Recv();
+  EXPECT_EQ(id.E(), nullptr) << "the fade was not bound to the guard";
 }
 
 // A searching guard whose search point lies on grates throws one incendiary

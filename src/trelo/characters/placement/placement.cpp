@@ -10,8 +10,10 @@
 #include "trelo/characters/guard/goon.h"
 #include "trelo/characters/robots/orb.h"
 #include "trelo/characters/robots/trashcan.h"
+#include "trelo/class/labels.h"
 #include "trelo/structure/path/nodes.h"
 #include "vorn/alg/random.h"
+#include "vorn/collision/tree.h"
 #include "vorn/dlog/dlog.h"
 
 namespace trelo::characters::placement {
@@ -30,6 +32,21 @@ std::pair<double, double> pixelsOf(const Point& p) {
   return {static_cast<double>(p.X * 16), static_cast<double>(p.Y * 16)};
 }
 
+// A body one tile above a node that lies right below a wall has its foot in
+// the wall's collision: every step is blocked, and the push out of the wall
+// carries the enemy through it, out of its room. Such a body stands on the
+// node's own tile instead, where the paths of its route start; the drawing
+// keeps 16 pixels above it. The record lock is held.
+void standOnNodeIfFootInWall(AI& e, const Point& node) {
+  if (!e.FootSpace ||
+      vorn::collision::HitLabel(e.FootSpace->GetSpace(), class_::WallLabel) == nullptr) {
+    return;
+  }
+  const auto [x, y] = pixelsOf(node);
+  e.SetPos(x, y);
+  if (e.R) e.R->SetPos(x, y - 16);
+}
+
 // An AI enemy of a robot kind on route: the body at (16X, 16Y + bodyDY), the
 // drawing 16 pixels higher, levelWeights, the first state.
 template <class Kind>
@@ -41,6 +58,7 @@ void placeOn(Kind& e, std::vector<Point> route, double bodyDY,
   const auto [x, y] = pixelsOf(e.PatrolPoints.front());
   e.SetPos(x, y + bodyDY);
   if (e.R) e.R->SetPos(x, y + bodyDY - 16);
+  if (bodyDY < 0) standOnNodeIfFootInWall(e, e.PatrolPoints.front());
   e.LevelWeights = std::move(levelWeights);
   e.State = state;
 }
@@ -49,6 +67,11 @@ std::shared_ptr<Enemy> placeGoonOn(std::vector<Point> route,
                                    std::shared_ptr<const Weights> levelWeights,
                                    const std::shared_ptr<effects::RadarPoints>& radar) {
   auto g = guard::PlaceGoonOn(std::move(route), std::move(levelWeights));
+  {
+    const auto lock = g->Lock();
+    std::lock_guard l(*lock);
+    if (!g->PatrolPoints.empty()) standOnNodeIfFootInWall(*g, g->PatrolPoints.front());
+  }
   enterOnRadar(*g, radar);
   return g;
 }

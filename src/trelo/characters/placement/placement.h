@@ -23,6 +23,10 @@
 //   PlaceOrb              AllFirstNodes                  (16X, 16Y)     (16X, 16Y-16)
 //   PlaceRoomba           one RandomNode, no AI record   (16X, 16Y-16)  the same
 //
+// A guard or trashcan whose foot would lie in a wall's collision there (the
+// node right below a wall) stands on the node's own tile instead: body at
+// (16X, 16Y), drawing at (16X, 16Y-16).
+//
 // The drawing keeps its offset from the body as the enemy moves, and the
 // radar point follows the body. A dead enemy is moved far outside the level,
 // so its point drops off the radar.

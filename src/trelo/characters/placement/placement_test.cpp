@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "trelo/characters/fixture_test.h"
 #include "trelo/characters/guard/goon.h"
 #include "trelo/characters/robots/orb.h"
+#include "trelo/characters/robots/roomba.h"
 #include "trelo/characters/robots/trashcan.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/reactions.h"
@@ -382,6 +384,122 @@ TEST_F(PlacementTest, RadarPointsFollowLiveEnemiesAndGoWhenTheyDie) {
   EXPECT_EQ(after[0].second - before[0].second, -5);
   r->Die();
   EXPECT_TRUE(whitePixels(radar).empty());
+}
+
+// Patrol nodes right below a wall, in a generated level: a body one tile
+// above such a node has its foot in the wall's collision, where every step is
+// blocked and the push out of the wall carries the enemy through it, out of
+// its room. Each kind placed there alone must leave the node and keep to its
+// room with its foot never in a wall; the guard must walk on to the next point
+// of its route. (The roomba's body square lies on the node's own row.)
+TEST_F(PlacementTest, EnemiesOnANodeBelowAWallLeaveItAndPatrol) {
+  vorn::alg::Seed(1);
+  const auto made = pipeline::Info(pipeline::StandardLevelType, 1, 7, tile::BaseClimate, 0);
+  weights = std::make_shared<const Weights>(made.PathWeights);
+  const auto& ground = made.Level[0];
+  const auto W = static_cast<std::int64_t>(ground.size());
+  const auto H = static_cast<std::int64_t>(ground[0].size());
+  const auto id = [&](std::int64_t x, std::int64_t y) {
+    if (x < 0 || y < 0 || x >= W || y >= H) return tile::NoTileID;
+    return tile::Id(ground[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]);
+  };
+  const auto wallPiece = [&](std::int64_t x, std::int64_t y) {
+    const tile::ID i = id(x, y);
+    return (i >= tile::WallPieceTileIDs && i <= tile::LastWallPieceTileID) ||
+           (i >= tile::CrawlWallPieceTileIDs && i <= tile::LastCrawlWallPieceTileID);
+  };
+  const auto open = [&](std::int64_t x, std::int64_t y) {
+    return id(x, y) != tile::NoTileID && !wallPiece(x, y);
+  };
+  const std::vector<Point> nodes = path::LevelNodes;
+  std::vector<Point> belowWalls;
+  for (const Point& n : nodes) {
+    if (wallPiece(n.X, n.Y - 1)) belowWalls.push_back(n);
+  }
+  ASSERT_FALSE(belowWalls.empty());
+
+  const auto inWall = [](const vorn::collision::SpacePtr& s) {
+    return vorn::collision::HitLabel(s, class_::WallLabel) != nullptr;
+  };
+  for (const Point& n : belowWalls) {
+    SCOPED_TRACE("node " + std::to_string(n.X) + "," + std::to_string(n.Y));
+    // The node's room: the open cells reached from it.
+    std::set<std::pair<std::int64_t, std::int64_t>> room{{n.X, n.Y}};
+    std::vector<Point> todo{n};
+    while (!todo.empty()) {
+      const Point p = todo.back();
+      todo.pop_back();
+      for (const auto& [dx, dy] : {std::pair{0, 1}, {0, -1}, {1, 0}, {-1, 0}}) {
+        if (open(p.X + dx, p.Y + dy) && room.insert({p.X + dx, p.Y + dy}).second)
+          todo.push_back({p.X + dx, p.Y + dy});
+      }
+    }
+    // The cell under the middle of a foot whose body is at (x, y).
+    const auto footInRoom = [&](double x, double y) {
+      return room.contains(
+          {static_cast<std::int64_t>(x + 8) / 16, static_cast<std::int64_t>(y + 9) / 16});
+    };
+    // The guard's next point: the farthest node of the room within 12 tiles.
+    Point next = n;
+    for (const Point& o : nodes) {
+      const auto d = std::abs(o.X - n.X) + std::abs(o.Y - n.Y);
+      if (d <= 12 && room.contains({o.X, o.Y}) &&
+          d > std::abs(next.X - n.X) + std::abs(next.Y - n.Y)) {
+        next = o;
+      }
+    }
+    ASSERT_NE(next, n);
+    install({{n}, {{0, 1}}, weights});
+
+    for (const bool isGuard : {true, false}) {
+      SCOPED_TRACE(isGuard ? "guard" : "trashcan");
+      const auto e = isGuard ? PlaceGoon(weights, radar) : PlaceTrashcan(weights, radar);
+      ASSERT_NE(e, nullptr);
+      AI& ai = e->GetAI();
+      if (isGuard) {
+        const auto lock = ai.Lock();
+        std::lock_guard l(*lock);
+        ai.PatrolPoints = {n, next};
+      }
+      EXPECT_FALSE(inWall(ai.FootSpace->GetSpace()));
+      const double x0 = ai.X(), y0 = ai.Y();
+      int framesInWall = 0, framesOutside = 0, reachedNext = -1;
+      double farthest = 0;
+      for (int f = 0; f < 2000; ++f) {
+        enterAI(ai.id, {});
+        framesInWall += inWall(ai.FootSpace->GetSpace()) ? 1 : 0;
+        framesOutside += footInRoom(ai.X(), ai.Y()) ? 0 : 1;
+        farthest = std::max(farthest, std::abs(ai.X() - x0) + std::abs(ai.Y() - y0));
+        if (reachedNext < 0 && std::abs(ai.X() - 16.0 * static_cast<double>(next.X)) < 1 &&
+            std::abs(ai.Y() - 16.0 * static_cast<double>(next.Y)) < 1) {
+          reachedNext = f;
+        }
+      }
+      EXPECT_EQ(framesInWall, 0);
+      EXPECT_EQ(framesOutside, 0);
+      EXPECT_GE(farthest, 32);
+      if (isGuard) {
+        EXPECT_GE(reachedNext, 0) << "never reached " << next.X << "," << next.Y;
+      }
+      ai.SetPos(-5000, -5000);  // out of the next one's way
+    }
+
+    const auto r = PlaceRoomba(radar);
+    ASSERT_NE(r, nullptr);
+    const double x0 = r->X(), y0 = r->Y();
+    int framesInWall = 0, framesOutside = 0;
+    double farthest = 0;
+    for (int f = 0; f < 2000; ++f) {
+      robots::roombaEnter(r->id, {});
+      framesInWall += inWall(r->RSpace->GetSpace()) ? 1 : 0;
+      framesOutside += footInRoom(r->X(), r->Y() + 15) ? 0 : 1;  // its body square's middle
+      farthest = std::max(farthest, std::abs(r->X() - x0) + std::abs(r->Y() - y0));
+    }
+    EXPECT_EQ(framesInWall, 0);
+    EXPECT_EQ(framesOutside, 0);
+    EXPECT_GE(farthest, 32);
+    r->ShiftPos(-5000, -5000);
+  }
 }
 
 }  // namespace

@@ -46,21 +46,28 @@ void announceDeath(const PlayerPtr& p) {
   afterOnPlayer(p, deathNotice, [](Player&) { event::Trigger("PlayerDead"); });
 }
 
+// The sight without goggles: the game level's own darkness, none elsewhere
+// (the hub is lit).
+std::string gogglesOffSight() {
+  return vorn::CurrentScene.Load() == "gameLevel" ? "basic" : "empty";
+}
+
+// The sight after a flash: the night-vision goggles' if they are on, else
+// the sight without goggles of the scene the flash ends in.
 std::string restoredSight(Player& p) {
-  std::lock_guard g(*p.Lock());
-  const auto& dev = p.Devices[0];
-  return (dev.Name == "NV Goggles" && dev.Active) ? "extended" : "basic";
+  {
+    std::lock_guard g(*p.Lock());
+    const auto& dev = p.Devices[0];
+    if (dev.Name == "NV Goggles" && dev.Active) return "extended";
+  }
+  return gogglesOffSight();
 }
 
 std::int64_t gogglesPlayer(CID id, const std::any& payload, const char* onMode) {
   auto p = playerOf(id);
   const auto* on = std::any_cast<bool>(&payload);
   if (!p || on == nullptr) return event::ResultKeep;
-  if (*on) {
-    p->SetSightRenderable(onMode);
-  } else {
-    p->SetSightRenderable(vorn::CurrentScene.Load() == "gameLevel" ? "basic" : "empty");
-  }
+  p->SetSightRenderable(*on ? std::string(onMode) : gogglesOffSight());
   return event::ResultKeep;
 }
 

@@ -113,17 +113,23 @@ TEST_F(PlayerTest, PauseResumesIntoTheModeItBeganIn) {
   EXPECT_EQ(q->Mode(), "");
 }
 
+// The sight comes back as the goggles leave it: night vision if they are
+// on, else the game level's darkness, or none in the lit hub.
 TEST_F(PlayerTest, FlashBlindsForEightSeconds) {
   struct row {
+    const char* scene;
     const char* device;
     bool active;
     const char* after;
   };
-  const row rows[] = {{"", false, "basic"},
-                      {"NV", true, "extended"},
-                      {"NV", false, "basic"},
-                      {"IR", true, "basic"}};
+  const row rows[] = {
+      {"gameLevel", "", false, "basic"},     {"gameLevel", "NV", true, "extended"},
+      {"gameLevel", "NV", false, "basic"},   {"gameLevel", "IR", true, "basic"},
+      {"levelSelect", "", false, "empty"},   {"levelSelect", "NV", true, "extended"},
+      {"levelSelect", "NV", false, "empty"}, {"levelSelect", "IR", true, "empty"}};
+  const auto scene = vorn::CurrentScene.Load();
   for (const auto& r : rows) {
+    vorn::CurrentScene.Store(r.scene);
     auto p = normalPlayer();
     {
       std::lock_guard g(*p->Lock());
@@ -136,8 +142,9 @@ TEST_F(PlayerTest, FlashBlindsForEightSeconds) {
     clock.Advance(7999ms);
     EXPECT_EQ(p->SightMode(), "flash");
     clock.Advance(1ms);
-    EXPECT_EQ(p->SightMode(), r.after) << r.device << r.active;
+    EXPECT_EQ(p->SightMode(), r.after) << r.scene << " " << r.device << r.active;
   }
+  vorn::CurrentScene.Store(scene);
   // The scene ends first: the call finds another scene and does nothing.
   auto p = normalPlayer();
   playerFlashHit(CID(p->id), {});

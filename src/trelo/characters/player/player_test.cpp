@@ -350,6 +350,33 @@ TEST_F(PlayerTest, HurtAndHeal) {
   }));
 }
 
+// A player standing at 0 health still takes a hit, and that hit kills him:
+// he starts dying in the next frame and his death is announced once.
+TEST_F(PlayerTest, HitAtZeroHealthKills) {
+  rec.Listen(0, "PlayerDead");
+  vorn::event::Settle();
+  auto p = normalPlayer();
+  p->SetHealth(0);
+  EXPECT_TRUE(p->Hurt(1));
+  EXPECT_EQ(p->Health(), -1);
+  frame(p);
+  EXPECT_EQ(p->Health(), DeadHealth);
+  ASSERT_EQ(p->Animation(), "dying");
+  EXPECT_FALSE(p->canMove.load());
+  vorn::event::Settle();
+  const auto dyingDrawingEnds = [] {
+    return vorn::event::CurrentBus()->TriggerBack("AnimationEnd")->Recv().has_value();
+  };
+  ASSERT_TRUE(dyingDrawingEnds());
+  EXPECT_EQ(p->Animation(), "dead");
+  clock.Advance(std::chrono::seconds(2));
+  ASSERT_TRUE(rec.WaitFor(0, "PlayerDead"));
+  ASSERT_TRUE(dyingDrawingEnds());
+  // The drawing's next end queues no second announcement.
+  EXPECT_EQ(clock.Pending(), 0u);
+  EXPECT_EQ(rec.Of(0, "PlayerDead").size(), 1u);
+}
+
 TEST_F(PlayerTest, HurtWhileAsleepEasesTheSleep) {
   auto p = newPlayer();
   {

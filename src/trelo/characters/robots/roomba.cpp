@@ -155,6 +155,9 @@ void Roomba::Step() {
         const auto h = checkHits(hurt);
         if (h.player) {
           stopped = RoombaStop;
+          // A player against a wall is bumped from beside the wall: the
+          // roomba never waits inside one.
+          if (h.wall) ShiftPos(-Delta.X(), -Delta.Y());
         } else {
           if (h.wall) {
             ShiftPos(-Delta.X(), -Delta.Y());

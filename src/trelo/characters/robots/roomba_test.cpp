@@ -90,6 +90,25 @@ TEST_F(RoombaTest, BumpsThePlayerOnceWaits30FramesAlertsAndReverses) {
   EXPECT_EQ(rec.Of(0, "Alert").size(), 1u);
 }
 
+// The move that brings the body into the player and into a wall at once:
+// the player is bumped, and the roomba waits out its stop beside the wall,
+// not in it, then leaves the way it came.
+TEST_F(RoombaTest, BumpsAPlayerAgainstAWallFromOutsideTheWall) {
+  box(40, 0, 16, 64, class_::WallLabel);
+  auto player = newTarget(40, 16, 4, 16);  // pressed into the wall's face
+  auto r = roomba(0, 0);
+  step(*r, 13);
+  EXPECT_EQ(player->hurts, 1);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(pos(*r), Pos(24, 0)) << "stop frame " << i;
+    step(*r);
+  }
+  EXPECT_EQ(delta(*r), Pos(-2, 0));
+  step(*r);
+  EXPECT_EQ(pos(*r), Pos(22, 0));
+  EXPECT_EQ(player->hurts, 1);
+}
+
 TEST_F(RoombaTest, StandingFeetCratesAndTheExitTurnItACrawlingFootDoesNot) {
   struct tc {
     Label label;

@@ -103,7 +103,34 @@ TileLevel& PlaceDoodads(TileLevel& lv, const doodad::Rect& request, std::int64_t
         if (usable) weightList[at(x * rh + y)] = 1;
       }
     }
-    for (const std::int64_t e : vorn::alg::UniqueChooseX(weightList, request.Count, Generator())) {
+    std::vector<std::int64_t> drawn =
+        vorn::alg::UniqueChooseX(weightList, request.Count, Generator());
+    // Encoders and supply stations have no picture on a basic tile, so the
+    // test above takes a cell that holds one for free. A draw that lands on
+    // a cell holding a doodad is drawn again among the cells still free, so
+    // nothing hung earlier is replaced (and a request that lands on none
+    // draws exactly as before). The blank tiles of id 0 that an unlocked
+    // exit's encoder entries leave hold nothing and stay free.
+    const auto taken = [&](std::int64_t e) {
+      const auto& hung = lv[WallHungLayer][at(rx + e / rh)][at(ry + e % rh - 1)];
+      return hung != nullptr && hung->Id() != tile::NoTileID;
+    };
+    if (std::any_of(drawn.begin(), drawn.end(),
+                    [&](std::int64_t e) { return e >= 0 && taken(e); })) {
+      std::vector<double> free = weightList;
+      for (std::size_t i = 0; i < free.size(); ++i) {
+        if (free[i] > 0 && taken(static_cast<std::int64_t>(i))) free[i] = 0;
+      }
+      for (const std::int64_t e : drawn) {
+        if (e >= 0) free[at(e)] = 0;
+      }
+      for (std::int64_t& e : drawn) {
+        if (e < 0 || !taken(e)) continue;
+        e = vorn::alg::UniqueChooseX(free, 1, Generator())[0];
+        if (e >= 0) free[at(e)] = 0;
+      }
+    }
+    for (const std::int64_t e : drawn) {
       if (e < 0) continue;
       const std::int64_t X = rx + e / rh;
       const std::int64_t Y = ry + e % rh;

@@ -134,6 +134,45 @@ TEST_F(PlacementTest, WallHungCandidates) {
   EXPECT_EQ(weights, grid(8, 6));
 }
 
+// Encoders and supply stations have no picture on a basic tile, yet a later
+// wall-hung request never replaces them: a draw that lands on a hung doodad
+// is drawn again among the free cells, and with none free nothing is placed.
+// A blank tile (id 0) holds nothing and may be replaced.
+TEST_F(PlacementTest, WallHungKeepsWhatHangsThere) {
+  for (const tile::ID held : {SupplyTileID, tile::GreenEncoderTileID, tile::CrateTileID}) {
+    for (int seed = 0; seed < 20; ++seed) {
+      SeedGeneration(seed);
+      // Floor on row 2 under the wall cells (1..4, 1); their faces hang on row 0.
+      TileLevel lv = newTileLevel(6, 4);
+      for (std::int64_t x = 1; x <= 4; ++x) setGround(lv, x, 2, FloorTileID);
+      const WallGrid walls = flagWalls(lv);
+      IntGrid weights = grid(6, 4);
+      lv[WallHungLayer][2][0] = makeTile(BaseClimate, held);
+      lv[WallHungLayer][3][0] = makeTile(BaseClimate, held);
+      PlaceDoodads(lv, request(0, 0, 6, 4, 2, doodad::BlueEncoderDoodadType, true), 0, 0, 6, 4,
+                   BaseClimate, weights, 0, walls);
+      const std::map<std::pair<std::int64_t, std::int64_t>, tile::ID> want = {
+          {{1, 0}, tile::BlueEncoderTileID},
+          {{2, 0}, held},
+          {{3, 0}, held},
+          {{4, 0}, tile::BlueEncoderTileID}};
+      EXPECT_EQ(objects(lv, WallHungLayer), want) << held << " seed " << seed;
+      // No free face left: the next request hangs nothing.
+      PlaceDoodads(lv, request(0, 0, 6, 4, 1, doodad::PurpleEncoderDoodadType, true), 0, 0, 6, 4,
+                   BaseClimate, weights, 0, walls);
+      EXPECT_EQ(objects(lv, WallHungLayer), want) << held << " seed " << seed;
+    }
+  }
+  TileLevel lv = newTileLevel(3, 4);
+  setGround(lv, 1, 2, FloorTileID);
+  lv[WallHungLayer][1][0] = makeTile(BaseClimate, tile::NoTileID);
+  IntGrid weights = grid(3, 4);
+  PlaceDoodads(lv, request(0, 0, 3, 4, 1, doodad::BlueEncoderDoodadType, true), 0, 0, 3, 4,
+               BaseClimate, weights, 0, flagWalls(lv));
+  ASSERT_NE(lv[WallHungLayer][1][0], nullptr);
+  EXPECT_EQ(lv[WallHungLayer][1][0]->Id(), tile::BlueEncoderTileID);
+}
+
 // Doodads of several cells: the mask's cells must be usable; fake parts of
 // id + 57 go on the mask's other cells, the doodad's own tile on the anchor,
 // its picture moved up to the top row, and the path weight times its height

@@ -29,8 +29,8 @@ bool isWallPiece(tile::ID id) {
 
 // After the corridors every room with a paired exit is reached from room 0
 // over floor and corridor cells, no corridor lies outside the level, no
-// emergency doorway holds a wall-hung doodad, and every wall piece touches
-// floor. Wall spaces over passable cells are reported, not asserted.
+// emergency doorway holds a wall-hung doodad, every wall piece touches
+// floor, and no wall space lies over a passable cell.
 TEST_F(SweepTest, ConnectedWalledLevels) {
   constexpr std::int64_t W = 110;
   constexpr std::int64_t H = 80;
@@ -148,7 +148,7 @@ TEST_F(SweepTest, ConnectedWalledLevels) {
       }
     }
     bool covering = false;
-    for (const auto& s : AddWallCollision(corners)) {
+    for (const auto& s : AddWallCollision(corners, lv)) {
       const auto b = s->Bounds();
       bool over = false;
       for (auto x = static_cast<std::int64_t>(b.p.x) / 16;
@@ -165,6 +165,7 @@ TEST_F(SweepTest, ConnectedWalledLevels) {
   }
   EXPECT_GT(emergencyExits, 0);
   EXPECT_GT(hungDoodads, 0);
+  EXPECT_EQ(coveringSpaces, 0);
   std::string seeds;
   for (const auto s : coveringSeeds) seeds += " " + std::to_string(s);
   std::cout << "emergency exits opened: " << emergencyExits << "\n"

@@ -87,12 +87,14 @@ bool grateAt(const TileLevel& lv, std::int64_t x, std::int64_t y) {
   return lv.InBounds(x, y) && tile::Id(lv[GroundLayer][at(x)][at(y)]) == tile::GrateTileID;
 }
 
-// Files runs between consecutive corners along one axis: along rows when
+// A wall rectangle in cells.
+struct run {
+  std::int64_t x, y, w, h;
+};
+
+// Collects runs between consecutive corners along one axis: along rows when
 // byRow, else along columns.
-void fileRuns(std::vector<CornerPoint>& corners, bool byRow,
-              std::vector<vorn::collision::SpacePtr>& out) {
-  const auto w = static_cast<double>(TileWidth);
-  const auto h = static_cast<double>(TileHeight);
+void collectRuns(std::vector<CornerPoint>& corners, bool byRow, std::vector<run>& out) {
   std::size_t i = 0;
   while (i + 1 < corners.size()) {
     const CornerPoint& p = corners[i];
@@ -100,13 +102,11 @@ void fileRuns(std::vector<CornerPoint>& corners, bool byRow,
     const bool pDouble = byRow ? p.doubleX : p.doubleY;
     const bool sameLine = byRow ? q.Y == p.Y : q.X == p.X;
     if (pDouble) {
-      out.push_back(
-          NewDebugSpace(w * static_cast<double>(p.X), h * static_cast<double>(p.Y), w, h));
+      out.push_back({p.X, p.Y, 1, 1});
       i += 1;
     } else if (sameLine) {
-      const double len = static_cast<double>(byRow ? q.X - p.X + 1 : q.Y - p.Y + 1);
-      out.push_back(NewDebugSpace(w * static_cast<double>(p.X), h * static_cast<double>(p.Y),
-                                  byRow ? w * len : w, byRow ? h : h * len));
+      const std::int64_t len = byRow ? q.X - p.X + 1 : q.Y - p.Y + 1;
+      out.push_back({p.X, p.Y, byRow ? len : 1, byRow ? 1 : len});
       bool& qDouble = byRow ? q.doubleX : q.doubleY;
       if (qDouble) {
         qDouble = false;
@@ -118,6 +118,76 @@ void fileRuns(std::vector<CornerPoint>& corners, bool byRow,
       i += 1;
     }
   }
+}
+
+bool wallPieceID(tile::ID id) {
+  return (id >= tile::WallPieceTileIDs && id <= tile::LastWallPieceTileID) ||
+         (id >= tile::CrawlWallPieceTileIDs && id <= tile::LastCrawlWallPieceTileID);
+}
+
+// Wall pieces of the ground and which of them a filed run covers.
+class wallCover {
+ public:
+  explicit wallCover(const TileLevel& lv) : ground_(lv[GroundLayer]) {
+    covered_.resize(ground_.size());
+    for (std::size_t x = 0; x < ground_.size(); ++x) covered_[x].assign(ground_[x].size(), false);
+  }
+
+  bool wall(std::int64_t x, std::int64_t y) const {
+    return x >= 0 && y >= 0 && at(x) < ground_.size() && at(y) < ground_[at(x)].size() &&
+           wallPieceID(tile::Id(ground_[at(x)][at(y)]));
+  }
+
+  // Whether every cell of r holds a wall piece.
+  bool onWalls(const run& r) const {
+    for (std::int64_t x = r.x; x < r.x + r.w; ++x) {
+      for (std::int64_t y = r.y; y < r.y + r.h; ++y) {
+        if (!wall(x, y)) return false;
+      }
+    }
+    return true;
+  }
+
+  void cover(const run& r) {
+    for (std::int64_t x = r.x; x < r.x + r.w; ++x) {
+      for (std::int64_t y = r.y; y < r.y + r.h; ++y) covered_[at(x)][at(y)] = true;
+    }
+  }
+
+  // The runs for the wall pieces that no run covers yet, column by column:
+  // the longer of the cell's whole row and column of wall pieces (the row
+  // on a tie).
+  std::vector<run> rest() {
+    std::vector<run> out;
+    for (std::size_t x = 0; x < ground_.size(); ++x) {
+      for (std::size_t y = 0; y < ground_[x].size(); ++y) {
+        const auto xi = static_cast<std::int64_t>(x);
+        const auto yi = static_cast<std::int64_t>(y);
+        if (covered_[x][y] || !wall(xi, yi)) continue;
+        std::int64_t left = xi, right = xi, top = yi, bottom = yi;
+        while (wall(left - 1, yi)) --left;
+        while (wall(right + 1, yi)) ++right;
+        while (wall(xi, top - 1)) --top;
+        while (wall(xi, bottom + 1)) ++bottom;
+        const run r = right - left >= bottom - top ? run{left, yi, right - left + 1, 1}
+                                                   : run{xi, top, 1, bottom - top + 1};
+        cover(r);
+        out.push_back(r);
+      }
+    }
+    return out;
+  }
+
+ private:
+  const std::vector<std::vector<tile::TilePtr>>& ground_;
+  std::vector<std::vector<bool>> covered_;
+};
+
+vorn::collision::SpacePtr spaceOf(const run& r) {
+  const auto w = static_cast<double>(TileWidth);
+  const auto h = static_cast<double>(TileHeight);
+  return NewDebugSpace(w * static_cast<double>(r.x), h * static_cast<double>(r.y),
+                       w * static_cast<double>(r.w), h * static_cast<double>(r.h));
 }
 
 }  // namespace
@@ -179,15 +249,30 @@ std::vector<CornerPoint> AssignWalls(TileLevel& lv, Climate climate, const WallG
   return corners;
 }
 
-std::vector<vorn::collision::SpacePtr> AddWallCollision(std::vector<CornerPoint>& corners) {
-  std::vector<vorn::collision::SpacePtr> spaces;
+std::vector<vorn::collision::SpacePtr> AddWallCollision(std::vector<CornerPoint>& corners,
+                                                        const TileLevel& lv) {
   const auto byX = [](const CornerPoint& a, const CornerPoint& b) { return a.X < b.X; };
   const auto byY = [](const CornerPoint& a, const CornerPoint& b) { return a.Y < b.Y; };
   std::stable_sort(corners.begin(), corners.end(), byX);
   std::stable_sort(corners.begin(), corners.end(), byY);
-  fileRuns(corners, true, spaces);
+  std::vector<run> runs;
+  collectRuns(corners, true, runs);
   std::stable_sort(corners.begin(), corners.end(), byX);
-  fileRuns(corners, false, spaces);
+  collectRuns(corners, false, runs);
+
+  // Consecutive corners need not end the same wall: a corner that no run
+  // needs (beside a grate, where two walls meet) pairs the rest of its line
+  // one off, and the run then crosses open ground while the next wall gets
+  // none. Only runs that lie on wall pieces are filed; the pieces they miss
+  // get runs of their own.
+  wallCover cover(lv);
+  std::vector<vorn::collision::SpacePtr> spaces;
+  for (const run& r : runs) {
+    if (!cover.onWalls(r)) continue;
+    cover.cover(r);
+    spaces.push_back(spaceOf(r));
+  }
+  for (const run& r : cover.rest()) spaces.push_back(spaceOf(r));
   if (!spaces.empty()) vorn::collision::DefTree()->Add(std::span(spaces.data(), spaces.size()));
   return spaces;
 }

@@ -4,7 +4,7 @@
 // AddWallCollision files as few wall rectangles as the corners allow.
 //
 //   auto corners = AssignWalls(lv, climate, walls);
-//   AddWallCollision(corners);   // sorts corners, may clear their flags
+//   AddWallCollision(corners, lv);   // sorts corners, may clear their flags
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,13 @@ struct CornerPoint {
 std::vector<CornerPoint> AssignWalls(TileLevel& lv, Climate climate, const WallGrid& walls);
 
 // Files the wall rectangles between the corners in the world tree (a run
-// along each row, then along each column) and returns them.
-std::vector<vorn::collision::SpacePtr> AddWallCollision(std::vector<CornerPoint>& corners);
+// along each row, then along each column) and returns them. A run that
+// would cover a cell of lv's ground without a wall piece (open ground, or
+// nothing) is left out, and every wall piece that no run covers then gets
+// one: the longer of its whole row and column of wall pieces. lv is the
+// level the corners came from, after AssignWalls.
+std::vector<vorn::collision::SpacePtr> AddWallCollision(std::vector<CornerPoint>& corners,
+                                                        const TileLevel& lv);
 
 // A wall space (label 0, no entity) of the given pixel rectangle.
 vorn::collision::SpacePtr NewDebugSpace(double x, double y, double w, double h);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -66,7 +68,7 @@ TEST_F(WallsTest, RectangularRoomGetsItsPiecesTopsCornersAndSpaces) {
                                                 {15, 10, false, false},
                                                 {15, 14, false, false}};
   EXPECT_EQ(corners, wantCorners);
-  const auto spaces = AddWallCollision(corners);
+  const auto spaces = AddWallCollision(corners, lv);
   const std::vector<box> want = {
       {160, 160, 96, 16}, {160, 224, 96, 16}, {160, 160, 16, 80}, {240, 160, 16, 80}};
   EXPECT_EQ(boxes(spaces), want);
@@ -165,18 +167,154 @@ TEST_F(WallsTest, TopsBesideGratesAreLeftOut) {
   EXPECT_EQ(layerID(lv, WallTopLayer, 3, 0), NoTileID);
 }
 
+// A level whose ground holds wall pieces on the given cell rectangles
+// (x0, y0, x1, y1, both ends included) and nothing else.
+TileLevel levelWithWallPieces(std::int64_t w, std::int64_t h,
+                              const std::vector<std::array<std::int64_t, 4>>& pieces) {
+  TileLevel lv = newTileLevel(w, h);
+  for (const auto& [x0, y0, x1, y1] : pieces) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      for (std::int64_t y = y0; y <= y1; ++y) setGround(lv, x, y, 32);
+    }
+  }
+  return lv;
+}
+
+// Every box lies on wall pieces only, and every wall piece lies under a box.
+void expectWallPiecesExactlyCovered(const TileLevel& lv,
+                                    const std::vector<vorn::collision::SpacePtr>& spaces) {
+  const auto W = static_cast<std::int64_t>(lv[GroundLayer].size());
+  const auto H = static_cast<std::int64_t>(lv[GroundLayer][0].size());
+  const auto wallPiece = [&](std::int64_t x, std::int64_t y) {
+    const tile::ID id = groundID(lv, x, y);
+    return (id >= tile::WallPieceTileIDs && id <= tile::LastWallPieceTileID) ||
+           (id >= tile::CrawlWallPieceTileIDs && id <= tile::LastCrawlWallPieceTileID);
+  };
+  std::vector<std::vector<bool>> covered(static_cast<std::size_t>(W),
+                                         std::vector<bool>(static_cast<std::size_t>(H)));
+  for (const box& b : boxes(spaces)) {
+    for (auto x = static_cast<std::int64_t>(b.x) / 16;
+         x < static_cast<std::int64_t>(b.x + b.w) / 16; ++x) {
+      for (auto y = static_cast<std::int64_t>(b.y) / 16;
+           y < static_cast<std::int64_t>(b.y + b.h) / 16; ++y) {
+        ASSERT_TRUE(lv.InBounds(x, y)) << x << "," << y;
+        EXPECT_TRUE(wallPiece(x, y))
+            << "box " << b.x << "," << b.y << " " << b.w << "x" << b.h << " over " << x << "," << y
+            << " (id " << groundID(lv, x, y) << ")";
+        covered[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = true;
+      }
+    }
+  }
+  for (std::int64_t x = 0; x < W; ++x) {
+    for (std::int64_t y = 0; y < H; ++y) {
+      if (wallPiece(x, y)) {
+        EXPECT_TRUE(covered[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)])
+            << "wall piece " << groundID(lv, x, y) << " at " << x << "," << y << " has no box";
+      }
+    }
+  }
+}
+
+// Runs between corners that do not lie on wall pieces are left out, and wall
+// pieces without a run get one; runs that are right stay, in their order.
+TEST_F(WallsTest, RunsStayOnWallPieces) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<std::int64_t, 4>> pieces;
+    std::vector<std::pair<std::int64_t, std::int64_t>> floors;
+    std::vector<CornerPoint> corners;
+    std::vector<box> want;
+  };
+  const std::vector<Case> cases = {
+      {"a run across open floor",
+       {{1, 1, 2, 1}, {4, 1, 5, 1}},
+       {{3, 1}},
+       {{1, 1, false, false}, {5, 1, false, false}},
+       {{16, 16, 32, 16}, {64, 16, 32, 16}}},
+      {"a run across an empty cell",
+       {{1, 1, 2, 1}, {4, 1, 5, 1}},
+       {},
+       {{1, 1, false, false}, {5, 1, false, false}},
+       {{16, 16, 32, 16}, {64, 16, 32, 16}}},
+      {"a row of wall pieces without corners", {{1, 1, 5, 1}}, {}, {}, {{16, 16, 80, 16}}},
+      {"a column of wall pieces without corners", {{2, 1, 2, 6}}, {}, {}, {{32, 16, 16, 96}}},
+      {"a right run first, then the missed column",
+       {{1, 1, 3, 1}, {6, 1, 6, 3}},
+       {},
+       {{1, 1, false, false}, {3, 1, false, false}},
+       {{16, 16, 48, 16}, {96, 16, 16, 48}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vorn::collision::DefTree()->Clear();
+    TileLevel lv = levelWithWallPieces(9, 8, c.pieces);
+    for (const auto& [x, y] : c.floors) setGround(lv, x, y, FloorTileID);
+    std::vector<CornerPoint> corners = c.corners;
+    const auto spaces = AddWallCollision(corners, lv);
+    EXPECT_EQ(boxes(spaces), c.want);
+    expectWallPiecesExactlyCovered(lv, spaces);
+  }
+}
+
+// A level from rows of text: '.' floor, ':' grate (crawl floor), anything
+// else empty.
+TileLevel levelFromRows(const std::vector<std::string>& rows) {
+  TileLevel lv = newTileLevel(static_cast<std::int64_t>(rows[0].size()),
+                              static_cast<std::int64_t>(rows.size()));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    for (std::size_t x = 0; x < rows[y].size(); ++x) {
+      const auto X = static_cast<std::int64_t>(x);
+      const auto Y = static_cast<std::int64_t>(y);
+      if (rows[y][x] == '.') setGround(lv, X, Y, FloorTileID);
+      if (rows[y][x] == ':') setGround(lv, X, Y, tile::GrateTileID);
+    }
+  }
+  return lv;
+}
+
+// Where a crawl corridor leaves a room: the crawl wall at (9, 7), with floor
+// above, a grate below and a grate on its right, is a corner of its column
+// only, so its row pairs it with the next corner, (11, 7), over the grate at
+// (10, 7), and the wall from (11, 7) to (14, 7) is left without a run (seen
+// in generated forest levels).
+TEST_F(WallsTest, CrawlCorridorOutOfARoom) {
+  TileLevel lv = levelFromRows({
+      "                    ",
+      "                    ",
+      " ......   ......    ",
+      " ......   ......    ",
+      " ...............    ",
+      " ...............    ",
+      "    ..   .....      ",
+      "    ...   :         ",
+      " ....... ::         ",
+      " ....... :          ",
+      " ....... :          ",
+      "         :          ",
+      " :::::::::          ",
+      "                    ",
+  });
+  auto corners = AssignWalls(lv, BaseClimate, flagWalls(lv));
+  ASSERT_EQ(groundID(lv, 9, 7), 53);
+  ASSERT_EQ(groundID(lv, 10, 7), tile::GrateTileID);
+  const auto spaces = AddWallCollision(corners, lv);
+  expectWallPiecesExactlyCovered(lv, spaces);
+}
+
 TEST_F(WallsTest, CollisionRuns) {
   // A doubleX corner in last place gets no space of its own.
   {
     std::vector<CornerPoint> corners = {
         {1, 1, false, false}, {4, 1, false, false}, {9, 3, true, false}};
-    EXPECT_EQ(boxes(AddWallCollision(corners)), (std::vector<box>{{16, 16, 64, 16}}));
+    const TileLevel lv = levelWithWallPieces(12, 6, {{1, 1, 4, 1}});
+    EXPECT_EQ(boxes(AddWallCollision(corners, lv)), (std::vector<box>{{16, 16, 64, 16}}));
   }
   // A doubleX corner ends one run and starts the next; its flag is cleared.
   {
     std::vector<CornerPoint> corners = {
         {1, 1, false, false}, {4, 1, true, false}, {7, 1, false, false}};
-    EXPECT_EQ(boxes(AddWallCollision(corners)),
+    const TileLevel lv = levelWithWallPieces(12, 6, {{1, 1, 7, 1}});
+    EXPECT_EQ(boxes(AddWallCollision(corners, lv)),
               (std::vector<box>{{16, 16, 64, 16}, {64, 16, 64, 16}}));
     EXPECT_FALSE(corners[1].doubleX);
   }
@@ -185,7 +323,8 @@ TEST_F(WallsTest, CollisionRuns) {
   {
     std::vector<CornerPoint> corners = {
         {2, 1, false, true}, {2, 4, false, false}, {2, 6, false, false}};
-    EXPECT_EQ(boxes(AddWallCollision(corners)),
+    const TileLevel lv = levelWithWallPieces(6, 9, {{2, 1, 2, 1}, {2, 4, 2, 6}});
+    EXPECT_EQ(boxes(AddWallCollision(corners, lv)),
               (std::vector<box>{{32, 16, 16, 16}, {32, 64, 16, 48}}));
   }
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -175,6 +176,7 @@ struct State {
   std::int64_t pathNodeIndex = -1;
   std::int64_t exitEncoderCount = 0;
   doodad::Type exitLock = -1;
+  std::vector<doodad::Type> plannedEncoders;
   std::vector<std::shared_ptr<effects::Pickup>> goodies;
 };
 
@@ -256,6 +258,9 @@ void stageTwo(State& s) {
       PlanEncoders(s.encodersNeededMap, static_cast<std::int64_t>(s.roomList.size()), encoderSpots,
                    s.width, s.height);
   s.exitEncoderCount = encoders.ExitEncoderCount;
+  for (const auto* rects : {&encoders.InSpots, &encoders.LevelWide}) {
+    for (const doodad::Rect& r : *rects) s.plannedEncoders.push_back(r.DoodadType);
+  }
   std::vector<doodad::Rect> roomOverlays = std::move(encoders.InSpots);
   std::vector<bool> levelWide(roomOverlays.size(), false);
   std::vector<Point> neededGoodyPoints, wantedGoodyPoints;
@@ -330,6 +335,189 @@ void stageTwo(State& s) {
   }
 }
 
+// ---- Whether the exit can be reached --------------------------------------
+//
+// The player holds one keycard at a time, starting with the carried one; a
+// hit on an encoder sets it to the encoder's colour, from the floor cell
+// below the wall the encoder hangs on; a locked door lets him through only
+// while he holds its keycard.
+
+constexpr std::size_t keycards = 5;  // none, then the four colours
+using KeyStates = std::vector<std::vector<std::array<bool, keycards>>>;
+
+bool walkable(const TileLevel& lv, std::int64_t x, std::int64_t y) {
+  const tile::TilePtr& t = lv[GroundLayer][at(x)][at(y)];
+  return !tile::IsNil(t) && (t->IsFloor() || t->Id() == tile::SinkTileID);
+}
+
+struct KeyState {
+  std::int64_t x, y;
+  std::size_t k;
+};
+
+// The (cell, keycard) states reached from the given ones over floor, grates
+// and sinks. With encoders, a state takes the colour of an encoder above its
+// cell; doors for which shut(x, y) is true are never passed.
+template <class Shut>
+KeyStates walkKeys(const TileLevel& lv, const std::vector<KeyState>& from, bool encoders,
+                   const Shut& shut) {
+  KeyStates seen(lv[GroundLayer].size());
+  for (std::size_t x = 0; x < seen.size(); ++x) seen[x].resize(lv[GroundLayer][x].size());
+  std::vector<KeyState> todo;
+  const auto visit = [&](std::int64_t x, std::int64_t y, std::size_t k) {
+    if (!lv.InBounds(x, y) || !walkable(lv, x, y) || k >= keycards || seen[at(x)][at(y)][k]) {
+      return;
+    }
+    seen[at(x)][at(y)][k] = true;
+    todo.push_back({x, y, k});
+  };
+  for (const KeyState& s : from) visit(s.x, s.y, s.k);
+  while (!todo.empty()) {
+    const KeyState s = todo.back();
+    todo.pop_back();
+    if (encoders && lv.InBounds(s.x, s.y - 2)) {
+      const tile::TilePtr& hung = lv[WallHungLayer][at(s.x)][at(s.y - 2)];
+      if (hung != nullptr && hung->Id() >= tile::GreenEncoderTileID &&
+          hung->Id() <= tile::PurpleEncoderTileID) {
+        visit(s.x, s.y, static_cast<std::size_t>(hung->Id() - tile::GreenEncoderTileID + 1));
+      }
+    }
+    for (const auto& [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+      const std::int64_t nx = s.x + dx, ny = s.y + dy;
+      if (!lv.InBounds(nx, ny)) continue;
+      if (const auto* door =
+              dynamic_cast<const tile::DoorTile*>(lv[ObjectLayer][at(nx)][at(ny)].get())) {
+        const std::int64_t lock = door->Lock.load();
+        if (shut(nx, ny) || (lock != 0 && lock != static_cast<std::int64_t>(s.k))) continue;
+      }
+      visit(nx, ny, s.k);
+    }
+  }
+  return seen;
+}
+
+bool anyKey(const KeyStates& seen, std::int64_t x, std::int64_t y) {
+  for (const bool b : seen[at(x)][at(y)]) {
+    if (b) return true;
+  }
+  return false;
+}
+
+bool inRoom(const room::Room& r, std::int64_t x, std::int64_t y) {
+  return x >= r.Point.X && x < r.Point.X + columns(r) && y >= r.Point.Y && y < r.Point.Y + rows(r);
+}
+
+// The walkable cells under the exit zone of MarkExit: the room's columns,
+// the rows that its (rows / 2) * 16 / 3 pixels reach.
+std::vector<Point> exitZoneCells(const TileLevel& lv, const room::Room& r) {
+  std::vector<Point> out;
+  const double zoneBottom =
+      16.0 * static_cast<double>(r.Point.Y) + static_cast<double>((rows(r) / 2) * 16) / 3.0;
+  for (std::int64_t x = r.Point.X; x < r.Point.X + columns(r); ++x) {
+    for (std::int64_t y = r.Point.Y; 16.0 * static_cast<double>(y) < zoneBottom; ++y) {
+      if (lv.InBounds(x, y) && walkable(lv, x, y)) out.push_back({x, y});
+    }
+  }
+  return out;
+}
+
+// A locked exit room may be the only way from the start to every encoder of
+// its colour: then no key can be had and the level cannot be won. Where the
+// exit cannot be reached, one encoder of its colour is hung, by the
+// wall-hung rule, on a wall above a cell that the player reaches from the
+// start without the exit's doors and from which he walks to the exit
+// holding its colour. Where no such wall exists the exit is unlocked.
+// Levels that can be won are left as they are, without a draw.
+void keepExitReachable(State& s) {
+  const room::Room* exitRoom = nullptr;
+  for (const room::Room& r : s.roomList) {
+    if (r.LevelEnd) exitRoom = &r;
+  }
+  if (exitRoom == nullptr || s.exitLock <= 0 || PlayerStartX < 0 || PlayerStartY < 0) return;
+  const std::int64_t sx = static_cast<std::int64_t>(PlayerStartX) / TileWidth;
+  const std::int64_t sy = static_cast<std::int64_t>(PlayerStartY) / TileHeight;
+  if (!s.lv.InBounds(sx, sy) || s.playerKeycard < 0 || s.playerKeycard >= 5) return;
+  const std::vector<KeyState> start = {{sx, sy, static_cast<std::size_t>(s.playerKeycard)}};
+  const std::vector<Point> zone = exitZoneCells(s.lv, *exitRoom);
+  const auto reaches = [&](const KeyStates& seen) {
+    return std::any_of(zone.begin(), zone.end(),
+                       [&](const Point& p) { return anyKey(seen, p.X, p.Y); });
+  };
+  const auto never = [](std::int64_t, std::int64_t) { return false; };
+  if (reaches(walkKeys(s.lv, start, true, never))) return;
+
+  const auto exitDoor = [&](std::int64_t x, std::int64_t y) { return inRoom(*exitRoom, x, y); };
+  const KeyStates before = walkKeys(s.lv, start, true, exitDoor);
+  std::vector<KeyState> fromZone;
+  for (const Point& p : zone) fromZone.push_back({p.X, p.Y, static_cast<std::size_t>(s.exitLock)});
+  const KeyStates toExit = walkKeys(s.lv, fromZone, false, never);
+  // Wall faces whose floor cell below lies in both walks.
+  WallGrid faces = s.walls;
+  bool any = false;
+  for (std::int64_t x = 0; x < s.width; ++x) {
+    for (std::int64_t y = 0; y < s.height; ++y) {
+      const bool usable = s.lv.InBounds(x, y + 1) && anyKey(before, x, y + 1) &&
+                          toExit[at(x)][at(y + 1)][at(s.exitLock)];
+      if (!usable) {
+        faces[at(x)][at(y)] = level::WallBools{};
+      } else if (faces[at(x)][at(y)][1]) {
+        any = true;
+      }
+    }
+  }
+  const doodad::Type encoder = doodad::EncoderTypeOf(s.exitLock);
+  const auto hungOfExit = [&] {
+    std::int64_t n = 0;
+    for (const auto& col : s.lv[WallHungLayer]) {
+      for (const auto& t : col)
+        n += t != nullptr && t->Id() == tile::GreenEncoderTileID + s.exitLock - 1;
+    }
+    return n;
+  };
+  const std::int64_t hungBefore = hungOfExit();
+  if (any) {
+    vorn::dlog::Info("Exit encoder hung where the start reaches it");
+    level::PlaceDoodads(s.lv, {{{0, 0}, {s.width, s.height}}, 1, encoder, true}, 0, 0, s.width,
+                        s.height, s.climate, s.pathWeights, 0, faces);
+    s.plannedEncoders.push_back(encoder);
+  }
+  if (hungOfExit() > hungBefore) return;
+
+  vorn::dlog::Info("Exit unlocked: no wall for its encoder");
+  for (std::int64_t x = exitRoom->Point.X; x < exitRoom->Point.X + columns(*exitRoom); ++x) {
+    for (std::int64_t y = exitRoom->Point.Y; y < exitRoom->Point.Y + rows(*exitRoom); ++y) {
+      if (!s.lv.InBounds(x, y)) continue;
+      auto& cell = s.lv[ObjectLayer][at(x)][at(y)];
+      if (dynamic_cast<const tile::DoorTile*>(cell.get()) == nullptr) continue;
+      const tile::ID id = cell->Id();
+      cell = tile::TileTypes.at(id).T->Copy();
+      cell->AssignRenderable(s.climate, id);
+    }
+  }
+  s.exitLock = 0;
+}
+
+// Whether (x, y) is a wall cell of a room whose doors are locked: empty in
+// the room's ground layer and beside one of the room's own cells. Flooring
+// it would open the room past its doors.
+bool lockedRoomWall(const State& s, std::int64_t x, std::int64_t y) {
+  for (const room::Room& r : s.roomList) {
+    const doodad::Type lock = r.LevelEnd ? s.exitLock : r.Lock;
+    if (lock <= 0 || !inRoom(r, x, y)) continue;
+    const auto& ground = r.Tiles[GroundLayer];
+    const std::int64_t lx = x - r.Point.X, ly = y - r.Point.Y;
+    if (ground[at(lx)][at(ly)] != tile::NoTileID) continue;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::int64_t nx = lx + XYMods[2 * k], ny = ly + XYMods[2 * k + 1];
+      if (nx >= 0 && ny >= 0 && nx < columns(r) && ny < rows(r) &&
+          ground[at(nx)][at(ny)] != tile::NoTileID) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 void stageThree(State& s) {
   level::Corridors c = level::ConnectRooms(s.lv, s.climate, s.roomList);
   vorn::dlog::Info("Connect SubRoutine Completed");
@@ -341,6 +529,12 @@ void stageThree(State& s) {
       const std::int64_t n = c.connectionStage[x][y];
       if (n == 0) continue;
       auto& ground = s.lv[GroundLayer][x][y];
+      // A lane (the forest's extra ones stray) through a locked room's wall
+      // would let the player past its doors: the wall stays.
+      if (ground->IsNil() &&
+          lockedRoomWall(s, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y))) {
+        continue;
+      }
       if (ground->IsNil()) {
         ground->AssignRenderable(s.climate, tile::FloorTileID);
         if (at(n) < c.pathSizes.size() && c.pathSizes[at(n)] == 1) {
@@ -364,7 +558,6 @@ void stageThree(State& s) {
   for (std::size_t i = 0; i < s.roomList.size(); ++i) {
     const room::Room& r = s.roomList[i];
     vorn::dlog::Info("Idx for roomList", i);
-    if (r.DoodadRemove.empty()) continue;
     const auto removes = [&](const tile::TilePtr& t) {
       const auto type = doodad::TypeOf(s.climate, t->Id());
       if (!type) return false;
@@ -373,18 +566,28 @@ void stageThree(State& s) {
     };
     for (std::int64_t x = r.Point.X; x < r.Point.X + columns(r); ++x) {
       for (std::int64_t y = r.Point.Y - 1; y < r.Point.Y + rows(r); ++y) {
-        if (!s.lv.InBounds(x, y)) continue;
-        if (auto& object = s.lv[ObjectLayer][at(x)][at(y)]; object != nullptr && removes(object)) {
-          object = nullptr;
-          s.pathWeights[at(x)][at(y)] = 0;
+        vorn::dlog::Verb(r.DoodadRemove.size(), "XY", x, y);
+        if (r.DoodadRemove.empty() || !s.lv.InBounds(x, y)) continue;
+        if (auto& object = s.lv[ObjectLayer][at(x)][at(y)]; object != nullptr) {
+          vorn::dlog::Info("try");
+          if (removes(object)) {
+            vorn::dlog::Info("Lie");
+            object = nullptr;
+            s.pathWeights[at(x)][at(y)] = 0;
+          }
         }
-        if (auto& hung = s.lv[WallHungLayer][at(x)][at(y)]; hung != nullptr && removes(hung)) {
-          hung = nullptr;
+        if (auto& hung = s.lv[WallHungLayer][at(x)][at(y)]; hung != nullptr) {
+          vorn::dlog::Info("Shy");
+          if (removes(hung)) {
+            vorn::dlog::Info("Cry");
+            hung = nullptr;
+          }
         }
       }
     }
   }
   vorn::dlog::Info("Doodads Removed");
+  keepExitReachable(s);
   for (std::size_t x = 0; x < s.pathWeights.size(); ++x) {
     for (std::size_t y = 0; y < s.pathWeights[x].size(); ++y) {
       if (tile::IsNil(s.lv[GroundLayer][x][y])) s.pathWeights[x][y] += 100000;
@@ -409,7 +612,7 @@ void stageThree(State& s) {
   }
 
   auto corners = level::AssignWalls(s.lv, s.climate, s.walls);
-  level::AddWallCollision(corners);
+  level::AddWallCollision(corners, s.lv);
 
   // The boss climate shares the base climate's four floors.
   const auto floors = level::validFloors.find(s.climate);
@@ -472,7 +675,9 @@ void ClearRoutes(TileLevel& lv, Climate climate, IntGrid& pathWeights,
       const auto& cell = lv[ObjectLayer][at(p.X)][at(p.Y)];
       if (cell == nullptr || cell->Id() > tile::FakePartTileIDOffset) continue;
       const auto type = doodad::TypeOf(climate, cell->Id());
-      if (!type) continue;
+      // Boss terminals stay: they are the level's goal, and a boss level
+      // with fewer than four cannot be won.
+      if (!type || *type == doodad::BossTerminalDoodadType) continue;
       const doodad::Desc d = doodad::DescriptionOf(climate, *type);
       if (d.Id == 0 || !d.Solid || d.Destructible) continue;
       if (d.W > 1 || d.H > 1) {
@@ -558,6 +763,7 @@ Generated Generate(Climate climate, std::int64_t difficulty, doodad::Type player
   g.EncodersNeeded = std::move(s.encodersNeededMap);
   g.ExitEncoderCount = s.exitEncoderCount;
   g.ExitLock = s.exitLock;
+  g.PlannedEncoders = std::move(s.plannedEncoders);
   return g;
 }
 
@@ -668,7 +874,7 @@ TileLevel GenerateLevelSelectRoom(Climate climate) {
   IntGrid pathWeights(at(w), std::vector<std::int64_t>(at(h + 11), 0));
   level::AddProducers(lv, r, r.Point.X, r.Point.Y, pathWeights);
   auto corners = level::AssignWalls(lv, climate, walls);
-  level::AddWallCollision(corners);
+  level::AddWallCollision(corners, lv);
   level::ClusterFloors(lv, climate, {0.25, 0.25, 0.25, 0.25});
   drawTiles(lv);
   return lv;

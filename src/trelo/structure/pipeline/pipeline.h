@@ -89,6 +89,9 @@ struct Generated {
   std::int64_t ExitEncoderCount = 0;
   // The exit room's lock as drawn (-1 without exit room).
   doodad::Type ExitLock = -1;
+  // The types of every encoder the second stage asked to hang, in spots and
+  // level-wide (an unlocked exit's entries of type 7 included).
+  std::vector<doodad::Type> PlannedEncoders;
 };
 
 // Builds a level from the mix: climate 0 base, 1 forest, 2 boss; difficulty
@@ -123,7 +126,8 @@ EncoderOverlays PlanEncoders(const std::map<doodad::Type, std::int64_t>& encoder
 // first patrol nodes (each route the A* path over pathWeights): a one-cell
 // doodad on a route point goes; a larger one whose own cell (its bottom-left)
 // lies on the route loses the cells of its solidity mask. Fake parts on a
-// route are left alone. Cleared cells get path weight 0.
+// route are left alone, and so are boss terminals. Cleared cells get path
+// weight 0.
 void ClearRoutes(TileLevel& lv, Climate climate, IntGrid& pathWeights,
                  const std::vector<vorn::alg::intgeom::Point>& firstNodes);
 

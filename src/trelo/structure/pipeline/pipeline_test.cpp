@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "trelo/structure/pipeline/finishable_test.h"
 #include "trelo/structure/pipeline/fixture_test.h"
 #include "trelo/structure/room/block.h"
 #include "trelo/structure/room/catalogue.h"
@@ -17,6 +19,7 @@
 #include "trelo/text/names.h"
 #include "trelo/tile/kinds.h"
 #include "vorn/alg/random.h"
+#include "vorn/dlog/dlog.h"
 #include "vorn/event/bus.h"
 #include "vorn/render/drawstack.h"
 #include "vorn/render/loader.h"
@@ -123,6 +126,206 @@ TEST_F(PipelineTest, LevelsHoldTheirInvariants) {
   }
 }
 
+// Campaign levels that once could not be finished, each with the rule it
+// broke; the slow sweep (sweep_test.cpp) walks many more.
+TEST_F(PipelineTest, FormerlyBrokenLevelsCanBeFinished) {
+  struct Case {
+    CampaignLevel level;
+    std::string broke;
+  };
+  const std::vector<Case> cases = {
+      // The locked exit room was the only way from the start to every
+      // encoder of its colour.
+      {{1, StandardLevelType, 192}, "exit not reached"},
+      {{2, StandardLevelType, 203}, "exit not reached"},
+      // A forest lane opened the exit room's wall beside its locked doors.
+      {{2, LargeLevelType, 205}, "exit without its colour"},
+      {{2, LargeLevelType, 269}, "exit without its colour"},
+      // Wall boxes over a corridor, wall pieces without a box.
+      {{2, StandardLevelType, 85}, "box over floor, walked out"},
+      {{2, StandardLevelType, 87}, "wall without box, walked out"},
+      {{2, LargeLevelType, 135}, "wall without box"},
+      // A later wall-hung doodad replaced an encoder, a supply station.
+      {{0, StandardLevelType, 1}, "encoder lost"},
+      {{0, CellarLevelType, 24}, "supply lost"},
+  };
+  for (const Case& c : cases) {
+    freshScene();
+    const Generated g = c.level.generate();
+    std::string faults;
+    for (const auto& f : finishableFaults(g, c.level.climate(), c.level.keycard())) {
+      faults += "\n  " + f;
+    }
+    EXPECT_EQ(faults, "") << c.level.name() << " (once: " << c.broke << ")";
+  }
+}
+
+// Where the exit cannot be reached, its encoder is hung where the start
+// reaches it: the level that once broke says so, and a level that could be
+// won all along is built without that step (and without its draws).
+TEST_F(PipelineTest, ExitEncoderHungOnlyWhereNeeded) {
+  const auto built = [this](const CampaignLevel& c) {
+    freshScene();
+    const auto level = vorn::dlog::CurrentLevel();
+    vorn::dlog::SetDebugLevel(vorn::dlog::INFO);
+    vorn::dlog::SetFilter("Exit ");
+    ::testing::internal::CaptureStdout();
+    const Generated g = c.generate();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    vorn::dlog::SetFilter("");
+    vorn::dlog::SetDebugLevel(level);
+    return std::pair{out, g.PlannedEncoders};
+  };
+  const auto [hung, hungPlan] = built({1, StandardLevelType, 192});
+  EXPECT_EQ(occurrences(hung, "Exit encoder hung where the start reaches it"), 1) << hung;
+  const auto [plain, plainPlan] = built({1, StandardLevelType, 193});
+  EXPECT_EQ(occurrences(plain, "Exit encoder"), 0) << plain;
+  EXPECT_EQ(occurrences(plain, "Exit unlocked"), 0) << plain;
+}
+
+// Doodad removal says what it does: a verbose "XY" line for every cell of
+// every room and the row above it (with the size of the room's removal
+// set), and, in rooms with such a set, "try" for every object tile, "Lie"
+// for every one removed, "Shy" and "Cry" likewise for the wall-hung layer.
+TEST_F(PipelineTest, DoodadRemovalLogLines) {
+  SeedGeneration(5);
+  RoomMix mix = {{1, 1}, {2, 1}, {17, 1}, {0, 2}};
+  const auto level = vorn::dlog::CurrentLevel();
+  vorn::dlog::SetDebugLevel(vorn::dlog::VERBOSE);
+  vorn::dlog::SetFilter("pipeline");
+  ::testing::internal::CaptureStdout();
+  const Generated g = Generate(BaseClimate, 1, 0, 5, mix);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  vorn::dlog::SetFilter("");
+  vorn::dlog::SetDebugLevel(level);
+
+  std::int64_t cells = 0;
+  const room::Room* exitRoom = nullptr;
+  for (const auto& r : g.Rooms) {
+    cells += cols(r) * (rowsOf(r) + 1);
+    if (r.LevelEnd) exitRoom = &r;
+  }
+  EXPECT_EQ(occurrences(out, " XY "), cells);
+  ASSERT_NE(exitRoom, nullptr);
+  // Only the exit room removes (its crates): "1 XY" on its cells.
+  const std::string first = "  1 XY " + std::to_string(exitRoom->Point.X) + " " +
+                            std::to_string(exitRoom->Point.Y - 1) + " \n";
+  EXPECT_EQ(occurrences(out, first), 1) << first;
+  EXPECT_EQ(occurrences(out, "  1 XY "), cols(*exitRoom) * (rowsOf(*exitRoom) + 1));
+  const std::int64_t lie = occurrences(out, "  Lie \n");
+  EXPECT_GT(lie, 0);
+  // What stays in the exit room's object layer was tried too: its doors.
+  std::int64_t doors = 0, hung = 0;
+  for (std::int64_t x = exitRoom->Point.X; x < exitRoom->Point.X + cols(*exitRoom); ++x) {
+    for (std::int64_t y = exitRoom->Point.Y - 1; y < exitRoom->Point.Y + rowsOf(*exitRoom); ++y) {
+      doors += dynamic_cast<tile::DoorTile*>(g.Level[1][at(x)][at(y)].get()) != nullptr;
+      hung += g.Level[3][at(x)][at(y)] != nullptr;
+    }
+  }
+  EXPECT_EQ(doors, 4);
+  EXPECT_EQ(occurrences(out, "  try \n"), lie + doors);
+  EXPECT_EQ(occurrences(out, "  Shy \n"), hung);
+  EXPECT_EQ(occurrences(out, "  Cry \n"), 0);
+}
+
+// Route clearing keeps boss terminals: every boss level keeps the four it
+// placed (about half lost one or more to the patrol routes).
+TEST_F(PipelineTest, BossLevelsKeepFourTerminals) {
+  for (std::int64_t seed = 0; seed < 4; ++seed) {
+    freshScene();
+    SeedGeneration(seed);
+    auto [mix, size] = levelMix(StandardLevelType, 6, BossClimate);
+    const Generated g = Generate(BossClimate, 0, 0, size, mix);
+    std::int64_t terminals = 0;
+    for (const auto& col : g.Level[1]) {
+      for (const auto& t : col) terminals += t != nullptr && t->Id() == tile::BossTerminalTileID;
+    }
+    EXPECT_EQ(terminals, 4) << "seed " << seed;
+  }
+}
+
+// The wall boxes of a generated level: the spaces of the world tree with
+// the wall label that are not a tile's own.
+std::vector<vorn::collision::SpacePtr> wallBoxesOfGenerated(const TileLevel& lv) {
+  std::set<const vorn::collision::Space*> tileSpaces;
+  for (std::size_t l = 0; l < level::LayerCount; ++l) {
+    for (const auto& column : lv[l]) {
+      for (const auto& t : column) {
+        if (auto* c = dynamic_cast<tile::Collision*>(t.get())) {
+          if (const auto space = c->GetSpace()) tileSpaces.insert(space.get());
+        }
+      }
+    }
+  }
+  std::vector<vorn::collision::SpacePtr> out;
+  for (const auto& s : spacesLabelled(class_::WallLabel, lv)) {
+    if (!tileSpaces.contains(s.get()) && s->GetCID() == 0) out.push_back(s);
+  }
+  return out;
+}
+
+// Levels as the game-level scene makes them, whose wall boxes once lay over
+// open ground (grates, floor) and left wall pieces without collision: now
+// every box lies on wall pieces and every wall piece under a box.
+TEST_F(PipelineTest, WallBoxesLieOnWallPiecesAndCoverThemAll) {
+  struct Case {
+    std::int64_t type;
+    Climate climate;
+    std::int64_t difficulty, size;
+    doodad::Type keycard;
+    std::int64_t seed;
+  };
+  const std::vector<Case> cases = {
+      {StandardLevelType, ForestClimate, 2, 8, 0, 85},   // over a grate, a wall left bare
+      {StandardLevelType, ForestClimate, 2, 8, 0, 100},  // three boxes over floor
+      {LargeLevelType, ForestClimate, 2, 10, 0, 135},    // one wall piece left bare
+      {LargeLevelType, ForestClimate, 2, 10, 3, 178},    // over floor and past the wall
+      {LargeLevelType, ForestClimate, 2, 10, 4, 464},    // five boxes over floor
+      {LargeLevelType, BaseClimate, 1, 8, 2, 1412},      // not the forest only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " climate " + std::to_string(c.climate) +
+                 " seed " + std::to_string(c.seed));
+    freshScene();
+    vorn::alg::Seed(c.seed);
+    auto [mix, size] = levelMix(c.type, c.size, c.climate);
+    StartGeneration();
+    const Generated g = Generate(c.climate, c.difficulty, c.keycard, size, mix);
+    const TileLevel& lv = g.Level;
+    const auto wallPiece = [&](std::int64_t x, std::int64_t y) {
+      const tile::ID id = tile::Id(lv[0][at(x)][at(y)]);
+      return (id >= tile::WallPieceTileIDs && id <= tile::LastWallPieceTileID) ||
+             (id >= tile::CrawlWallPieceTileIDs && id <= tile::LastCrawlWallPieceTileID);
+    };
+    const auto W = static_cast<std::int64_t>(lv[0].size());
+    const auto H = static_cast<std::int64_t>(lv[0][0].size());
+    std::vector<std::vector<bool>> covered(at(W), std::vector<bool>(at(H), false));
+    std::int64_t offWalls = 0, bare = 0;
+    for (const auto& s : wallBoxesOfGenerated(lv)) {
+      const auto loc = s->Location();
+      for (auto x = static_cast<std::int64_t>(loc->p.x) / 16; x * 16 < loc->q.x; ++x) {
+        for (auto y = static_cast<std::int64_t>(loc->p.y) / 16; y * 16 < loc->q.y; ++y) {
+          ASSERT_TRUE(lv.InBounds(x, y)) << s->String();
+          covered[at(x)][at(y)] = true;
+          if (!wallPiece(x, y) && ++offWalls <= 3) {
+            ADD_FAILURE() << "box " << s->String() << " over " << x << "," << y << " (id "
+                          << tile::Id(lv[0][at(x)][at(y)]) << ")";
+          }
+        }
+      }
+    }
+    for (std::int64_t x = 0; x < W; ++x) {
+      for (std::int64_t y = 0; y < H; ++y) {
+        if (wallPiece(x, y) && !covered[at(x)][at(y)] && ++bare <= 3) {
+          ADD_FAILURE() << "wall piece at " << x << "," << y << " without a box";
+        }
+      }
+    }
+    EXPECT_EQ(offWalls, 0);
+    EXPECT_EQ(bare, 0);
+  }
+}
+
 std::uint64_t digestOf(std::int64_t seed) {
   SeedGeneration(seed);
   RoomMix mix = {{1, 1}, {2, 1}, {17, 1}, {0, 4}};
@@ -159,6 +362,26 @@ TEST_F(PipelineTest, SameSeedSameLevel) {
   std::snprintf(want, sizeof want, "DIGEST:%016llx", static_cast<unsigned long long>(first));
   EXPECT_NE(out.find(want), std::string::npos)
       << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+}
+
+// A level repeats from its generation seed alone, however many draws the
+// game's other tasks take from the process-wide generator meanwhile. Each
+// level is generated twice from one seed, the process-wide generator seeded
+// and drawn differently before each. Cellars (a campaign's first levels)
+// often have more encoder spots than encoders needed, and draw the spare
+// spots' colours.
+TEST_F(PipelineTest, LevelRepeatsFromItsGenerationSeedWhateverOtherTasksDraw) {
+  const auto digest = [](std::int64_t seed, std::int64_t otherDraws) {
+    freshScene();
+    vorn::alg::Seed(seed + otherDraws);
+    for (std::int64_t i = 0; i < otherDraws; ++i) (void)vorn::alg::Below(1000);
+    SeedGeneration(seed);
+    auto [mix, size] = levelMix(CellarLevelType, 6, BaseClimate);
+    return levelDigest(Generate(BaseClimate, 0, 0, size, mix));
+  };
+  for (std::int64_t seed = 0; seed < 10; ++seed) {
+    EXPECT_EQ(digest(seed, 1), digest(seed, 2)) << "seed " << seed;
+  }
 }
 
 // The start room is stamped twice, so its tiles' weights count twice: a door
@@ -225,6 +448,55 @@ TEST_F(PipelineTest, EndDoors) {
   for (const auto& z : zones) {
     EXPECT_NEAR(z->Location()->q.y - z->Location()->p.y, 26.67, 0.01);
   }
+}
+
+// The wall-hung encoders whose use cell (the cell below) lies in the exit
+// room without being one of the rooms' encoder spots: encoders placed over
+// the whole level that ended up behind the exit's locked door.
+std::vector<path::Point> levelWideEncodersInTheExitRoom(const Generated& g,
+                                                        std::int64_t& levelWide) {
+  std::set<std::pair<std::int64_t, std::int64_t>> spots;
+  const room::Room* exitRoom = nullptr;
+  for (const auto& r : g.Rooms) {
+    if (r.LevelEnd) exitRoom = &r;
+    if (auto it = r.DoodadPoints.find(doodad::EncoderLocation); it != r.DoodadPoints.end()) {
+      for (const auto& p : it->second) spots.insert({p.X + r.Point.X, p.Y + r.Point.Y});
+    }
+  }
+  std::vector<path::Point> out;
+  const auto& hung = g.Level[3];
+  for (std::int64_t x = 0; x < static_cast<std::int64_t>(hung.size()); ++x) {
+    for (std::int64_t y = 0; y < static_cast<std::int64_t>(hung[at(x)].size()); ++y) {
+      const auto& t = hung[at(x)][at(y)];
+      if (t == nullptr || t->Id() < 27 || t->Id() > 30 || spots.contains({x, y + 1})) continue;
+      ++levelWide;
+      if (exitRoom != nullptr && x >= exitRoom->Point.X &&
+          x < exitRoom->Point.X + cols(*exitRoom) && y + 1 >= exitRoom->Point.Y &&
+          y + 1 < exitRoom->Point.Y + rowsOf(*exitRoom)) {
+        out.push_back({x, y});
+      }
+    }
+  }
+  return out;
+}
+
+// Encoders placed over the whole level keep out of the exit room, whose door
+// they unlock. Sixteen levels of the standard type in the base climate, with
+// the slow sweep's seeds: without the rule, three of them hang one there.
+TEST_F(PipelineTest, LevelWideEncodersStayOutOfTheExitRoom) {
+  std::int64_t levelWide = 0;
+  for (std::int64_t seed = 0; seed < 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    freshScene();
+    SeedGeneration(100000 * StandardLevelType + 1000 * BaseClimate + seed);
+    auto [mix, size] = levelMix(StandardLevelType, 4 + seed % 7, BaseClimate);
+    const Generated g = Generate(BaseClimate, seed % 13, seed % 5, size, mix);
+    for (const auto& e : levelWideEncodersInTheExitRoom(g, levelWide)) {
+      ADD_FAILURE() << "a level-wide encoder at " << e.X << "," << e.Y << " in the exit room";
+    }
+  }
+  // The levels still ask for encoders beyond their rooms' spots.
+  EXPECT_GT(levelWide, 0);
 }
 
 // Which encoders a level gets and where: a locked room's colour twice, the
@@ -357,6 +629,24 @@ TEST_F(PipelineTest, RoutesClearedOfCratesAndDistillers) {
     ASSERT_NE(lv[1][7][5], nullptr);
     EXPECT_EQ(lv[1][7][5]->Id(), fake);
     EXPECT_EQ(lv[1][7][2], nullptr);
+  }
+  {
+    SCOPED_TRACE("a boss terminal on the route stays, a crate goes");
+    TileLevel lv = level();
+    IntGrid w = blocked();
+    for (std::size_t x = 0; x < 12; ++x) w[x][5] = 0;
+    const tile::ID terminalFake = tile::BossTerminalTileID + tile::FakePartTileIDOffset;
+    lv[1][4][5] = object(tile::BossTerminalTileID);
+    for (const auto& [x, y] : {std::pair{4, 4}, {5, 4}, {5, 5}})
+      lv[1][at(x)][at(y)] = object(terminalFake);
+    lv[1][8][5] = object(tile::CrateTileID);
+    ClearRoutes(lv, BossClimate, w, {Point{1, 5}, Point{10, 5}});
+    ASSERT_NE(lv[1][4][5], nullptr);
+    EXPECT_EQ(lv[1][4][5]->Id(), tile::BossTerminalTileID);
+    for (const auto& [x, y] : {std::pair{4, 4}, {5, 4}, {5, 5}}) {
+      ASSERT_NE(lv[1][at(x)][at(y)], nullptr) << x << "," << y;
+    }
+    EXPECT_EQ(lv[1][8][5], nullptr);
   }
   {
     SCOPED_TRACE("one node: no route");

@@ -6,6 +6,7 @@
 #include <any>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "trelo/class/labels.h"
@@ -93,8 +94,14 @@ TEST_F(GrenadeTest, TheFourKinds) {
     const std::size_t noises = rec_.Of(0, "Noise").size();
     const std::size_t sounds = channel_.Got().size();
     k.g.Effect(x, 50);
-    // The sources started on this task, before the effect returned.
-    EXPECT_EQ(sources(before + 1).size(), k.sources);
+    // The sources started on this task, before the effect returned, each
+    // bursting from where the grenade went off.
+    const auto started = sources(before + 1);
+    EXPECT_EQ(started.size(), k.sources);
+    for (const auto& s : started) {
+      ASSERT_NE(s->GetGenerator(), nullptr);
+      EXPECT_EQ(s->GetGenerator()->GetPos(), std::make_pair(x, 50.0));
+    }
     ASSERT_TRUE(rec_.WaitFor(0, "Noise", noises + 1));
     const auto noise = std::any_cast<firearms::NoisePayload>(rec_.Of(0, "Noise").back().payload);
     EXPECT_EQ(noise, (firearms::NoisePayload{x, 50, k.volume}));
