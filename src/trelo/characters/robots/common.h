@@ -27,7 +27,6 @@ std::shared_ptr<vorn::render::Modifiable> sheetAnimation(const std::string& file
 // stun puff at (x, y) on the world level.
 void bindHit(Effectoid& e, double x, double y, std::int64_t amount);
 
-
 // The damage factors of a robot's resistances; a factor of 0 leaves that
 // kind's damage whole.
 struct Resistances {

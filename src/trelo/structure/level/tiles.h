@@ -11,7 +11,9 @@
 namespace trelo::structure::level {
 
 // A cell coordinate as an index into a level's tile columns and rows.
-inline std::size_t at(std::int64_t v) { return static_cast<std::size_t>(v); }
+inline std::size_t at(std::int64_t v) {
+  return static_cast<std::size_t>(v);
+}
 
 using TileLevel = Level<tile::Tile>;
 

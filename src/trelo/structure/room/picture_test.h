@@ -11,7 +11,9 @@
 namespace trelo::structure::room {
 
 // A room's size in cells, and the ground tile at a cell.
-inline std::int64_t width(const Room& r) { return static_cast<std::int64_t>(r.Tiles[0].size()); }
+inline std::int64_t width(const Room& r) {
+  return static_cast<std::int64_t>(r.Tiles[0].size());
+}
 inline std::int64_t height(const Room& r) {
   return r.Tiles[0].empty() ? 0 : static_cast<std::int64_t>(r.Tiles[0][0].size());
 }

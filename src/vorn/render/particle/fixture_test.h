@@ -3,8 +3,9 @@
 // "EnterFrame" and waits for every handler.
 #pragma once
 
-#include <cstdint>
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "testing/bus.h"
 #include "vorn/alg/random.h"
