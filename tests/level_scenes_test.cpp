@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <any>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,23 +58,41 @@ void click(pw::headless::HeadlessWindow& win, float x, float y) {
   win.Send(pw::MouseEvent{x, y, pw::ButtonLeft, pw::Direction::Release, pw::Clock::now()});
 }
 
+// Whether the scene `name` shows with `entered` holding and then runs two
+// logic frames. The engine's frame count keeps an ended scene's value until
+// the next scene's start has returned and its logic loop begins, so it cannot
+// tell a start still running from a scene that runs. The frames are watched
+// on the scene's own bus instead: the bus is replaced before the scene's
+// name shows, and its "EnterFrame" comes only from the scene's logic loop,
+// which starts once the start function has returned.
+template <class Entered>
+bool framesRun(const std::string& name, Entered entered) {
+  if (!Eventually([&] { return vorn::CurrentScene.Load() == name && entered(); }, 120s)) {
+    return false;
+  }
+  auto frame = std::make_shared<std::atomic<std::int64_t>>(-1);
+  vorn::event::GlobalBind(
+      [frame](vorn::event::CID, const std::any& payload) -> std::int64_t {
+        if (const auto* f = std::any_cast<std::int64_t>(&payload)) frame->store(*f);
+        return vorn::event::ResultKeep;
+      },
+      "EnterFrame");
+  return Eventually([&] { return frame->load() >= 1; }, 120s) && vorn::CurrentScene.Load() == name;
+}
+
 // The scene runs and its start function has returned.
 bool inScene(const std::string& name) {
-  return Eventually(
-      [&] { return vorn::CurrentScene.Load() == name && vorn::framesElapsed.load() >= 2; }, 120s);
+  return framesRun(name, [] { return true; });
 }
 
 // A hub or level scene entered after a scene whose heads-up display was
 // before: its start has built a display of its own (after the player and
-// its slots) and its logic runs.
+// its slots) and returned, and its logic runs.
 bool enteredLevelScene(const std::string& name, const std::shared_ptr<trelo::ui::UI>& before) {
-  return Eventually(
-      [&] {
-        const auto now = trelo::hud::Current().healthUI;
-        return vorn::CurrentScene.Load() == name && now && now != before &&
-               vorn::framesElapsed.load() >= 2;
-      },
-      120s);
+  return framesRun(name, [&] {
+    const auto now = trelo::hud::Current().healthUI;
+    return now && now != before;
+  });
 }
 
 void yesNo(const std::string& what, bool v) {
@@ -86,8 +106,8 @@ vorn::event::CID truckAt(double x, double y) {
   return s ? s->GetCID() : vorn::event::CID{};
 }
 
-// A shot at the middle truck of a hub whose display stands. The trucks bound
-// their hit handlers before the display was made, but the bus applies
+// A shot at the middle truck of a hub that runs (its start has returned). The
+// trucks bound their hit handlers during the start, but the bus applies
 // bindings later, on its worker: a hit before then would find no handler
 // and be lost, and the hub would never end.
 void shootMiddleTruck() {
