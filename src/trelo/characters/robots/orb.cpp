@@ -31,7 +31,6 @@ namespace {
 
 using vorn::alg::TruncToInt64;
 
-
 std::atomic<std::shared_ptr<const LaserDrawFunc>>& laserDraw() {
   static std::atomic<std::shared_ptr<const LaserDrawFunc>> f;
   return f;

@@ -18,7 +18,6 @@
 namespace trelo::structure::room {
 namespace {
 
-
 bool isWaterFont(const Block& b) {
   return b.chunks.empty() && width(b.room) == 20 && height(b.room) == 13 &&
          b.room.Producers.size() == 1 && b.room.Producers[0].Product == tile::WaterTileID;

@@ -16,7 +16,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-
 // Fields that no template sets.
 void expectPlainFields(const Room& r) {
   EXPECT_EQ(r.Point, (Point{0, 0}));
