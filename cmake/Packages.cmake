@@ -3,11 +3,12 @@
 #   vorn_package(DEPS <targets...>)
 #
 # in a folder under src/ builds every *.cpp that is not a *_test.cpp into a
-# library named after the folder path (src/vorn/event -> vorn_event). Each
-# foo_test.cpp becomes a test program; a line "// test-label: <label>" inside
-# it sets its CTest label (default: unit). CTest names its tests
-# "<program>.<Suite>.<Test>", so `ctest -R vorn_event` selects a package. Tests that also need other targets
-# name them in TEST_DEPS.
+# library named after the folder path (src/vorn/event -> vorn_event). Its
+# foo_test.cpp files build into one test program per CTest label (see
+# vorn_test_programs; a line "// test-label: <label>" in a file sets its
+# label, default unit). CTest names its tests "<program>.<Suite>.<Test>", so
+# `ctest -R vorn_event` selects a package. Tests that also need other targets
+# name them in TEST_DEPS. VORN_PACKAGE_TESTS holds the test programs' names.
 
 set_property(GLOBAL PROPERTY VORN_CONCURRENCY_TESTS "")
 
@@ -19,44 +20,68 @@ set(VORN_TEST_OPT "" CACHE STRING "Optimisation flag for the test programs' own 
 # starts without relocating its data, which each test's own process pays.
 set(VORN_TEST_LINK_OPTIONS -no-pie)
 
-# Every test program force-includes the test framework's headers from one
-# precompiled header, built once per build folder.
-option(VORN_TEST_PCH "Precompile the test framework's headers once for every test program" ON)
-if(VORN_TEST_PCH)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vorn_test_pch.cpp CONTENT "")
-  add_library(vorn_test_pch STATIC ${CMAKE_BINARY_DIR}/vorn_test_pch.cpp)
-  target_link_libraries(vorn_test_pch PRIVATE GTest::gtest GTest::gmock)
+# Most of a file's compile time goes to parsing the standard library and fmt
+# headers that nearly every file includes. They are precompiled once per
+# build folder: one header for the libraries (their flags) and one for the
+# test programs (their flags, plus the test framework), each force-included
+# into every file of its kind.
+option(VORN_PCH "Precompile the common standard, fmt and test-framework headers" ON)
+set(VORN_COMMON_HEADERS
+  <algorithm> <any> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef>
+  <cstdint> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <iostream>
+  <limits> <map> <memory> <mutex> <numbers> <optional> <random> <set> <shared_mutex>
+  <span> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <variant>
+  <vector> <fmt/format.h>)
+if(VORN_PCH)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vorn_pch.cpp CONTENT "")
+  add_library(vorn_lib_pch STATIC ${CMAKE_BINARY_DIR}/vorn_pch.cpp)
+  target_link_libraries(vorn_lib_pch PRIVATE fmt::fmt)
+  target_precompile_headers(vorn_lib_pch PRIVATE ${VORN_COMMON_HEADERS})
+
+  add_library(vorn_test_pch STATIC ${CMAKE_BINARY_DIR}/vorn_pch.cpp)
+  target_link_libraries(vorn_test_pch PRIVATE fmt::fmt GTest::gtest GTest::gmock)
   target_precompile_headers(vorn_test_pch PRIVATE
-    <gmock/gmock.h> <gtest/gtest.h>
-    <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem>
-    <functional> <map> <memory> <optional> <random> <set> <string>
-    <string_view> <thread> <unordered_map> <utility> <vector>)
+    <gmock/gmock.h> <gtest/gtest.h> ${VORN_COMMON_HEADERS})
   if(VORN_TEST_OPT)
     target_compile_options(vorn_test_pch PRIVATE ${VORN_TEST_OPT})
   endif()
 endif()
 
 # What every program built from a test's own file shares: its optimisation
-# level and the framework's precompiled headers.
+# level and the precompiled headers.
 function(vorn_test_build_options name)
   if(VORN_TEST_OPT)
     target_compile_options(${name} PRIVATE ${VORN_TEST_OPT})
   endif()
-  if(VORN_TEST_PCH)
+  if(VORN_PCH)
+    target_link_libraries(${name} PRIVATE fmt::fmt)
     target_precompile_headers(${name} REUSE_FROM vorn_test_pch)
   endif()
   target_link_options(${name} PRIVATE ${VORN_TEST_LINK_OPTIONS})
 endfunction()
 
-function(vorn_test_program name file)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${file})
+# The CTest label a test file names in a line "// test-label: <label>"
+# (default: unit).
+function(vorn_test_label out file)
+  file(STRINGS ${file} label_line REGEX "// test-label:" LIMIT_COUNT 1)
+  set(label unit)
+  if(label_line)
+    string(REGEX REPLACE ".*// test-label:[ ]*([a-z]+).*" "\\1" label "${label_line}")
+  endif()
+  set(${out} ${label} PARENT_SCOPE)
+endfunction()
+
+# One test program built from one or more test files that share a label.
+function(vorn_test_program name)
+  cmake_parse_arguments(T "" "LABEL" "DEPS" ${ARGN})
+  set(files ${T_UNPARSED_ARGUMENTS})
+  add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock)
   vorn_test_build_options(${name})
-  file(STRINGS ${file} label_line REGEX "// test-label:" LIMIT_COUNT 1)
-  set(labels unit)
-  if(label_line)
-    string(REGEX REPLACE ".*// test-label:[ ]*([a-z]+).*" "\\1" labels "${label_line}")
+  set(labels ${T_LABEL})
+  if(NOT labels)
+    list(GET files 0 first)
+    vorn_test_label(labels ${first})
   endif()
   # The long sweeps run several times slower unoptimised under the
   # sanitizers; those presets give them more time than their default.
@@ -75,27 +100,61 @@ function(vorn_test_program name file)
   endif()
 endfunction()
 
+# A folder's test files become one test program per label: <prefix>_test
+# for the unit tests, <prefix>_<label>_test for the others (concurrency,
+# display, slow, ...). Each program then compiles the test framework's
+# set-up and links its libraries once for the whole folder. The programs'
+# names go to the variable named by OUT.
+function(vorn_test_programs prefix)
+  cmake_parse_arguments(G "" "OUT" "FILES;DEPS" ${ARGN})
+  set(labels)
+  foreach(f ${G_FILES})
+    vorn_test_label(label ${f})
+    list(APPEND labels ${label})
+    list(APPEND files_${label} ${f})
+  endforeach()
+  list(REMOVE_DUPLICATES labels)
+  set(names)
+  foreach(label ${labels})
+    if(label STREQUAL "unit")
+      set(name ${prefix}_test)
+    else()
+      set(name ${prefix}_${label}_test)
+    endif()
+    vorn_test_program(${name} ${files_${label}} LABEL ${label} DEPS ${G_DEPS})
+    list(APPEND names ${name})
+  endforeach()
+  if(G_OUT)
+    set(${G_OUT} ${names} PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(vorn_package)
   cmake_parse_arguments(P "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
-  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${P_DEPS} Threads::Threads)
+    if(VORN_PCH)
+      target_link_libraries(${name} PRIVATE fmt::fmt)
+      target_precompile_headers(${name} REUSE_FROM vorn_lib_pch)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${P_DEPS} Threads::Threads)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  foreach(t ${tests})
-    get_filename_component(base ${t} NAME_WE)
-    vorn_test_program(${name}_${base} ${t} DEPS ${name} ${P_TEST_DEPS})
-  endforeach()
+  set(programs)
+  if(tests)
+    vorn_test_programs(${name} FILES ${tests} DEPS ${name} ${P_TEST_DEPS} OUT programs)
+  endif()
   set(VORN_PACKAGE_NAME ${name} PARENT_SCOPE)
+  set(VORN_PACKAGE_TESTS ${programs} PARENT_SCOPE)
 endfunction()
 
 # Benchmarks: every bench/*.cpp is one Google Benchmark program.
@@ -133,6 +192,10 @@ function(vorn_fuzz_target name file)
                    ${PROJECT_SOURCE_DIR}/src/testing/replay/fuzz_replay.cpp)
     target_link_libraries(${name} PRIVATE ${F_DEPS} GTest::gtest)
     target_compile_definitions(${name} PRIVATE VORN_FUZZ_CORPUS="${corpus}")
+    # The replay driver checks for the target's optional initialiser through
+    # a weak reference, which a shared unity source would resolve.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/src/testing/replay/fuzz_replay.cpp
+      TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     vorn_test_build_options(${name})
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

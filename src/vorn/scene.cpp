@@ -78,7 +78,7 @@ const Scene& lookup(const std::string& name) {
   return it->second;
 }
 
-std::chrono::nanoseconds periodOf(std::int64_t rate) {
+std::chrono::nanoseconds logicPeriodOf(std::int64_t rate) {
   return std::chrono::nanoseconds(static_cast<std::int64_t>(timing::nanoPerSecond) /
                                   std::max<std::int64_t>(rate, 1));
 }
@@ -170,7 +170,7 @@ std::shared_ptr<task::Done> logicLoop(std::int64_t& frameGen) {
   }
   // Made here, not on the new task: a loop that was told to stop before its
   // task ran can then never take the ticker of a later one.
-  auto ticker = LogicTicker.start(periodOf(FrameRate));
+  auto ticker = LogicTicker.start(logicPeriodOf(FrameRate));
   // The bus stays the same for the whole scene: it is replaced only at scene
   // end, after this loop has been told to stop.
   task::Spawn([done, gen, ticker, bus = eb.load()] {
@@ -210,7 +210,7 @@ void sceneTransition(const SceneResult& result) {
     dlog::Error("Transition skipped:", tex.error().Text());
     return;
   }
-  const auto pause = periodOf(FrameRate);
+  const auto pause = logicPeriodOf(FrameRate);
   for (std::int64_t i = 0;; ++i) {
     const bool more = result.Transition(*buf, i);
     drawLoopPublish(**tex);

@@ -46,4 +46,10 @@ class SceneTest : public ::testing::Test {
   }
 };
 
+// An entity with an id and nothing else.
+struct Plain : vorn::event::Entity {
+  vorn::event::CID Init() override { return id = vorn::event::NextID(shared_from_this()); }
+  vorn::event::CID id;
+};
+
 }  // namespace trelo::effects

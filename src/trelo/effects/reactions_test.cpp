@@ -46,11 +46,6 @@ struct Consumer : vorn::event::Entity, EffectConsumer {
   std::vector<std::pair<double, double>> offers;
 };
 
-struct Plain : vorn::event::Entity {
-  vorn::event::CID Init() override { return id = vorn::event::NextID(shared_from_this()); }
-  vorn::event::CID id;
-};
-
 struct Slider : vorn::event::Entity, hasFriction, vorn::physics::Pushable {
   vorn::event::CID Init() override { return id = vorn::event::NextID(shared_from_this()); }
   void ApplyFriction(double) override {}

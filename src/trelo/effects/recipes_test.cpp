@@ -63,11 +63,6 @@ struct Recorder : std::enable_shared_from_this<Recorder> {
   }
 };
 
-struct Plain : vorn::event::Entity {
-  vorn::event::CID Init() override { return id = vorn::event::NextID(shared_from_this()); }
-  vorn::event::CID id;
-};
-
 using RecipesTest = SceneTest;
 
 TEST(RoundFloatTest, RoundsHalfAwayFromZero) {

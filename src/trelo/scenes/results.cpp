@@ -22,7 +22,7 @@ std::atomic<std::int64_t> gameCompleteLayer{1};
 
 namespace {
 
-std::shared_ptr<render::Font> font(const char* name) {
+std::shared_ptr<render::Font> pageFont(const char* name) {
   const auto fonts = class_::Fonts();
   return fonts ? fonts->Get(name) : nullptr;
 }
@@ -30,7 +30,7 @@ std::shared_ptr<render::Font> font(const char* name) {
 // The closing lines every page ends with.
 Renderables tabTableau() {
   Renderables out;
-  const auto f = font("largeBlack");
+  const auto f = pageFont("largeBlack");
   if (!f) return out;
   out.push_back(f->NewStrText("Thanks for playing the demo", 40, 150));
   out.push_back(f->NewStrText("please check out ", 40, 200));
@@ -108,7 +108,7 @@ std::string FormatDuration(std::int64_t ns) {
 std::function<Renderables()> getStatText(std::size_t index, double xOff, double yOff) {
   return [index, xOff, yOff] {
     Renderables out;
-    const auto f = font("black");
+    const auto f = pageFont("black");
     if (f && index < tabCount) {
       double y = yOff + 90;
       for (const auto& name : tabStats()[index]) {
@@ -131,7 +131,7 @@ void gameCompleteStart(const std::string&, const std::any&) {
   // the flag after that scene ended; it must not end this visit at once.
   toMenu = false;
 
-  const auto black = font("black");
+  const auto black = pageFont("black");
   const auto roundW = [&](const std::string& s) {
     return black ? RoundedWidth(black->MeasureString(s)) : 0;
   };

@@ -10,10 +10,6 @@ namespace vorn::render {
 
 namespace {
 
-std::int64_t nowNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Now().time_since_epoch()).count();
-}
-
 Result<std::int64_t> frameTimeOf(double fps) {
   if (!(fps > 0)) return Fail("Frame rate must be above 0");
   return alg::TruncToInt64(1e9 / fps);
@@ -27,7 +23,7 @@ void reportEnd(event::CID id) {
 }  // namespace
 
 bool frameClock::advance(std::size_t n) {
-  const std::int64_t now = nowNanos();
+  const std::int64_t now = NowNanos();
   if (now - lastChange_.load(std::memory_order_relaxed) <= frameTime_) return false;
   lastChange_.store(now, std::memory_order_relaxed);
   sheetPos_.store((sheetPos_.load(std::memory_order_relaxed) + 1) % static_cast<std::int64_t>(n),
@@ -112,7 +108,7 @@ Result<std::shared_ptr<Animation>> NewAnimation(std::shared_ptr<const Sheet> she
   // The animation's own column lists: modifying it must never touch the
   // cached sheet other sprites and animations are cut from.
   return std::make_shared<Animation>(physics::Vector(), 0, std::make_shared<const Sheet>(*sheet),
-                                     std::move(pairs), *frameTime, nowNanos(), 0, 0, true, true);
+                                     std::move(pairs), *frameTime, NowNanos(), 0, 0, true, true);
 }
 
 Result<std::shared_ptr<Animation>> LoadAnimation(std::shared_ptr<const Sheet> sheet, std::int64_t,
@@ -182,7 +178,7 @@ Result<std::shared_ptr<Sequence>> NewSequence(Sequence::Members members, double 
   auto frameTime = frameTimeOf(fps);
   if (!frameTime) return std::unexpected(frameTime.error());
   return std::make_shared<Sequence>(physics::Vector(), 0, std::move(members), *frameTime,
-                                    nowNanos(), 0, 0, true, true);
+                                    NowNanos(), 0, 0, true, true);
 }
 
 }  // namespace vorn::render

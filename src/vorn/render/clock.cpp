@@ -13,6 +13,10 @@ timing::Clock::time_point Now() {
   return f ? f() : timing::Clock::now();
 }
 
+std::int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Now().time_since_epoch()).count();
+}
+
 void SetNowFunc(NowFunc f) {
   nowFunc.store(f, std::memory_order_release);
 }

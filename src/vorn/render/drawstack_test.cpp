@@ -7,6 +7,7 @@
 
 #include "vorn/dlog/dlog.h"
 #include "vorn/render/golden.h"
+#include "vorn/render/palette_test.h"
 #include "vorn/render/primitives.h"
 
 namespace vorn::render {
@@ -34,10 +35,6 @@ std::shared_ptr<Sprite> box(double x, double y, std::int64_t w, std::int64_t h, 
   s->SetLayer(layer);
   return s;
 }
-
-constexpr Color kRed = Color::RGBA(255, 0, 0, 255), kGreen = Color::RGBA(0, 255, 0, 255),
-                kBlue = Color::RGBA(0, 0, 255, 255), kYellow = Color::RGBA(255, 255, 0, 255),
-                kWhite = Color::RGBA(255, 255, 255, 255);
 
 class DrawStackTest : public ::testing::Test {
  protected:

@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::int64_t noTime = -1;
 
-std::int64_t nowNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Now().time_since_epoch()).count();
-}
-
 // The measured rate since last; 0 without a previous time.
 double rateSince(std::int64_t last, std::int64_t now) {
   if (last == noTime) return 0;
@@ -32,7 +28,7 @@ std::int64_t smoothFPS(std::int64_t f, double r) {
   return alg::TruncToInt64(0.25 * r + 0.75 * static_cast<double>(f));
 }
 
-DrawFPS::DrawFPS(bool startNow) : lastTime_(startNow ? nowNanos() : noTime) {}
+DrawFPS::DrawFPS(bool startNow) : lastTime_(startNow ? NowNanos() : noTime) {}
 
 std::shared_ptr<Addable> DrawFPS::Copy() const {
   return std::make_shared<DrawFPS>(false);
@@ -43,17 +39,17 @@ void DrawFPS::PreDraw() {
 }
 
 void DrawFPS::draw(Image& world, alg::intgeom::Point, std::int64_t, std::int64_t) {
-  fps_->store(smoothFPS(fps_->load(std::memory_order_relaxed), rateSince(lastTime_, nowNanos())),
+  fps_->store(smoothFPS(fps_->load(std::memory_order_relaxed), rateSince(lastTime_, NowNanos())),
               std::memory_order_relaxed);
   if (txt_) txt_->Draw(world);
-  lastTime_ = nowNanos();
+  lastTime_ = NowNanos();
 }
 
 std::shared_ptr<DrawFPS> NewDrawFPS() {
   return std::make_shared<DrawFPS>(true);
 }
 
-LogicFPS::LogicFPS(bool startNow) : lastTime_(startNow ? nowNanos() : noTime) {}
+LogicFPS::LogicFPS(bool startNow) : lastTime_(startNow ? NowNanos() : noTime) {}
 
 std::shared_ptr<Addable> LogicFPS::Copy() const {
   return std::make_shared<LogicFPS>(false);
@@ -77,7 +73,7 @@ void LogicFPS::draw(Image& world, alg::intgeom::Point, std::int64_t, std::int64_
 }
 
 void LogicFPS::measure() {
-  const std::int64_t now = nowNanos();
+  const std::int64_t now = NowNanos();
   const std::int64_t last = lastTime_.exchange(now, std::memory_order_relaxed);
   fps_->store(smoothFPS(fps_->load(std::memory_order_relaxed), rateSince(last, now)),
               std::memory_order_relaxed);

@@ -50,7 +50,7 @@ std::string startDir() {
 // Never destroyed: tasks may still use it while the process exits.
 const std::string& dir = *new std::string(startDir());
 
-std::string join(const std::string& a, const std::string& b) {
+std::string joinPath(const std::string& a, const std::string& b) {
   return (std::filesystem::path(a) / b).string();
 }
 
@@ -441,7 +441,7 @@ Result<ImagePtr> loadImage(const std::string& directory, const std::string& file
   }
   const auto f = formatOf(fileName);
   if (!f) return Fail("No image decoder for file ending of " + fileName);
-  auto bytes = readAll(join(directory, fileName));
+  auto bytes = readAll(joinPath(directory, fileName));
   if (!bytes) return std::unexpected(bytes.error());
   auto img = decode(*f, *bytes);
   if (!img) return img;
@@ -565,7 +565,7 @@ Result<void> BatchLoad(const std::string& baseFolder) {
   }
 
   std::unordered_map<std::string, std::string> aliases;
-  if (auto aliasFile = fileutil::ReadFile(join(baseFolder, "alias.json"))) {
+  if (auto aliasFile = fileutil::ReadFile(joinPath(baseFolder, "alias.json"))) {
     nlohmann::json parsed;
     try {
       parsed = nlohmann::json::parse(aliasFile->begin(), aliasFile->end());
@@ -608,7 +608,7 @@ Result<void> BatchLoad(const std::string& baseFolder) {
       }
     }
 
-    auto files = fileutil::ReadDir(join(baseFolder, name));
+    auto files = fileutil::ReadDir(joinPath(baseFolder, name));
     if (!files) continue;
     for (const fileutil::FileInfo& file : *files) {
       if (file.IsDir()) continue;
@@ -617,7 +617,7 @@ Result<void> BatchLoad(const std::string& baseFolder) {
         continue;
       }
       dlog::Verb("loading file ", file.Name());
-      const std::string key = join(name, file.Name());
+      const std::string key = joinPath(name, file.Name());
       auto img = loadImage(baseFolder, key);
       if (!img) {
         // A damaged file is skipped; the log names it.

@@ -11,13 +11,12 @@
 #include "vorn/dlog/dlog.h"
 #include "vorn/render/compound.h"
 #include "vorn/render/golden.h"
+#include "vorn/render/palette_test.h"
 
 namespace vorn::render {
 namespace {
 
 using Px = std::array<std::uint8_t, 4>;
-constexpr Color kRed = Color::RGBA(255, 0, 0, 255);
-constexpr Color kBlack = Color::RGBA(0, 0, 0, 255), kWhite = Color::RGBA(255, 255, 255, 255);
 
 TEST(ProgressTest, Functions) {
   const struct {

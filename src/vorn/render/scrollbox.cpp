@@ -15,10 +15,6 @@ namespace vorn::render {
 
 namespace {
 
-std::int64_t nowNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Now().time_since_epoch()).count();
-}
-
 double dirOf(std::int64_t milliPerPixel) {
   return milliPerPixel < 0 ? -1.0 : milliPerPixel == 0 ? 0.0 : 1.0;
 }
@@ -39,7 +35,7 @@ ScrollBox::ScrollBox(Members rs, std::int64_t milliPerPixelX, std::int64_t milli
       reappearY_(static_cast<double>(height) * -dirOf(milliPerPixelY)),
       dirX_(dirOf(milliPerPixelX)),
       dirY_(dirOf(milliPerPixelY)) {
-  const std::int64_t now = nowNanos();
+  const std::int64_t now = NowNanos();
   nextScrollX_ = now + scrollRateX_;
   nextScrollY_ = now + scrollRateY_;
   drawMembers(*sprite_->GetRGBA(), *rs_.load());
@@ -96,7 +92,7 @@ Result<void> ScrollBox::SetReappearPos(double x, double y) {
 
 void ScrollBox::Unpause() {
   pauseBool::Unpause();
-  const std::int64_t now = nowNanos();
+  const std::int64_t now = NowNanos();
   nextScrollX_.store(now + scrollRateX_, std::memory_order_relaxed);
   nextScrollY_.store(now + scrollRateY_, std::memory_order_relaxed);
 }
@@ -112,7 +108,7 @@ void ScrollBox::scroll() {
   };
   for (const axis& a : {axis{dirX_, nextScrollX_, scrollRateX_, reappearX_, true},
                         axis{dirY_, nextScrollY_, scrollRateY_, reappearY_, false}}) {
-    const std::int64_t now = nowNanos();
+    const std::int64_t now = NowNanos();
     const std::int64_t next = a.next.load(std::memory_order_relaxed);
     if (a.dir == 0 || now <= next) continue;
     const std::int64_t n = (now - next) / a.rate;

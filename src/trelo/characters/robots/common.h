@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "trelo/characters/ai.h"
@@ -12,6 +13,9 @@
 #include "vorn/render/renderable.h"
 
 namespace trelo::characters::robots {
+
+// Degrees in one radian, for the robots' aim angles.
+inline constexpr double degPerRad = 180 / std::numbers::pi;
 
 // The four-frame walk of row row of a 16 by 32 sheet (columns 0, 1, 2, 1) at
 // fps, mirrored when flip, wrapped so that status tints can be taken back.
@@ -22,7 +26,6 @@ std::shared_ptr<vorn::render::Modifiable> sheetAnimation(const std::string& file
 // A bind hit on a robot: amount goes to the stun gradient; when taken, the
 // stun puff at (x, y) on the world level.
 void bindHit(Effectoid& e, double x, double y, std::int64_t amount);
-
 
 // The damage factors of a robot's resistances; a factor of 0 leaves that
 // kind's damage whole.

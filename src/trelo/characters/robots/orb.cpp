@@ -31,8 +31,6 @@ namespace {
 
 using vorn::alg::TruncToInt64;
 
-constexpr double degPerRad = 180 / std::numbers::pi;
-
 std::atomic<std::shared_ptr<const LaserDrawFunc>>& laserDraw() {
   static std::atomic<std::shared_ptr<const LaserDrawFunc>> f;
   return f;

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "trelo/characters/robots/common.h"
 #include "trelo/characters/robots/fixture_test.h"
 
 namespace trelo::characters::robots {
 namespace {
-
-constexpr double degPerRad = 180 / std::numbers::pi;
 
 class OrbTest : public RobotTest {
  protected:

@@ -23,8 +23,6 @@ namespace {
 
 using vorn::alg::TruncToInt64;
 
-constexpr double degPerRad = 180 / std::numbers::pi;
-
 }  // namespace
 
 void Trashcan::Look() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "trelo/structure/generation.h"
+#include "trelo/structure/level/fixture_test.h"
 #include "trelo/structure/room/floors.h"
 #include "vorn/shape/shape.h"
 
@@ -15,14 +16,6 @@ namespace {
 
 using room::Rect;
 using room::Room;
-
-// A room at (x, y) with the given exits, room-local.
-Room at(std::int64_t x, std::int64_t y, std::vector<Rect> exits) {
-  Room r;
-  r.Point = {x, y};
-  r.Exit = std::move(exits);
-  return r;
-}
 
 Rect cell(std::int64_t x, std::int64_t y) {
   return {{x, y}, {x, y}};

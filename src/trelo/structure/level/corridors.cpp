@@ -34,10 +34,6 @@ std::string sizesText(const std::vector<std::int64_t>& sizes) {
   return out + "]";
 }
 
-std::size_t at(std::int64_t v) {
-  return static_cast<std::size_t>(v);
-}
-
 // The cells within one step of a path, as a flag per cell: what stayClose
 // answers for that path, looked up instead of searched.
 class closeCells {

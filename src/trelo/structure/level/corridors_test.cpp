@@ -146,13 +146,6 @@ TEST_F(CorridorsTest, StayCloseAndImportance) {
   EXPECT_EQ(getImportance(node(0, 0, 3, 1), node(0, 0, 1, 2)), 2);
 }
 
-Room at(std::int64_t x, std::int64_t y, std::vector<Rect> exits) {
-  Room r;
-  r.Point = {x, y};
-  r.Exit = std::move(exits);
-  return r;
-}
-
 // Widest first, each pair once, numbered by its first exit; with one group
 // nothing else is carved.
 TEST_F(CorridorsTest, PairsAreCarvedOnceWidestFirst) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "trelo/structure/generation.h"
@@ -19,6 +20,14 @@
 #include "trelo/tile/types.h"
 
 namespace trelo::structure::level {
+
+// A room at (x, y) with the given exits, room-local, and nothing else.
+inline room::Room at(std::int64_t x, std::int64_t y, std::vector<room::Rect> exits) {
+  room::Room r;
+  r.Point = {x, y};
+  r.Exit = std::move(exits);
+  return r;
+}
 
 class LevelTest : public tile::TileTest {
  protected:

@@ -18,10 +18,6 @@
 namespace trelo::structure::level {
 namespace {
 
-std::size_t at(std::int64_t v) {
-  return static_cast<std::size_t>(v);
-}
-
 std::string descText(const doodad::Desc& d) {
   return fmt::format("{{{} {} {} {} {} {}}}", d.Id, d.Pickup, d.Solid, d.Destructible, d.W, d.H);
 }

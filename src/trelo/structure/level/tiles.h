@@ -10,6 +10,11 @@
 
 namespace trelo::structure::level {
 
+// A cell coordinate as an index into a level's tile columns and rows.
+inline std::size_t at(std::int64_t v) {
+  return static_cast<std::size_t>(v);
+}
+
 using TileLevel = Level<tile::Tile>;
 
 // The wall flags of every cell, [x][y], with the level's dimensions.

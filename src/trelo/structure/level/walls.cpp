@@ -83,10 +83,6 @@ piece decide(const around& a) {
   return diagonalPieces[diagonal];
 }
 
-std::size_t at(std::int64_t v) {
-  return static_cast<std::size_t>(v);
-}
-
 bool grateAt(const TileLevel& lv, std::int64_t x, std::int64_t y) {
   return lv.InBounds(x, y) && tile::Id(lv[GroundLayer][at(x)][at(y)]) == tile::GrateTileID;
 }

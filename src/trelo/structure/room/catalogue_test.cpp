@@ -11,18 +11,12 @@
 
 #include "trelo/structure/generation.h"
 #include "trelo/structure/room/kinds.h"
+#include "trelo/structure/room/picture_test.h"
 #include "trelo/structure/room/quiet_test.h"
 #include "vorn/dlog/dlog.h"
 
 namespace trelo::structure::room {
 namespace {
-
-std::int64_t width(const Room& r) {
-  return static_cast<std::int64_t>(r.Tiles[0].size());
-}
-std::int64_t height(const Room& r) {
-  return r.Tiles[0].empty() ? 0 : static_cast<std::int64_t>(r.Tiles[0][0].size());
-}
 
 bool isWaterFont(const Block& b) {
   return b.chunks.empty() && width(b.room) == 20 && height(b.room) == 13 &&

@@ -14,10 +14,6 @@ namespace trelo::structure::room {
 
 namespace {
 
-std::size_t idx(std::int64_t v) {
-  return static_cast<std::size_t>(v);
-}
-
 std::int64_t width(const tileSet& grid) {
   return static_cast<std::int64_t>(grid[0].size());
 }

@@ -29,15 +29,6 @@ doodad::Rect dd(Rect area, std::int64_t count, doodad::Type t, bool hung) {
   return {area, count, t, hung};
 }
 
-std::int64_t width(const Room& r) {
-  return static_cast<std::int64_t>(r.Tiles[0].size());
-}
-std::int64_t height(const Room& r) {
-  return static_cast<std::int64_t>(r.Tiles[0][0].size());
-}
-std::int64_t ground(const Room& r, std::int64_t x, std::int64_t y) {
-  return r.Tiles[0][static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
-}
 std::int64_t object(const Room& r, std::int64_t x, std::int64_t y) {
   return r.Tiles[1][static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
 }

@@ -2,12 +2,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "trelo/structure/room/room.h"
 
 namespace trelo::structure::room {
+
+// A room's size in cells, and the ground tile at a cell.
+inline std::int64_t width(const Room& r) {
+  return static_cast<std::int64_t>(r.Tiles[0].size());
+}
+inline std::int64_t height(const Room& r) {
+  return r.Tiles[0].empty() ? 0 : static_cast<std::int64_t>(r.Tiles[0][0].size());
+}
+inline std::int64_t ground(const Room& r, std::int64_t x, std::int64_t y) {
+  return r.Tiles[0][idx(x)][idx(y)];
+}
 
 // Ground layer: '.' floor, '#' nothing, 's' sink, 'v' void, '?' anything else.
 inline std::vector<std::string> Ground(const tileSet& grid) {

@@ -15,10 +15,6 @@ namespace {
 
 using Column = std::vector<std::int64_t>;
 
-std::size_t idx(std::int64_t v) {
-  return static_cast<std::size_t>(v);
-}
-
 std::int64_t columns(const tileSet& grid, std::size_t layer) {
   return static_cast<std::int64_t>(grid[layer].size());
 }

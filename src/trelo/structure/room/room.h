@@ -29,6 +29,11 @@
 
 namespace trelo::structure::room {
 
+// A cell coordinate as an index into a room's tile columns and rows.
+inline std::size_t idx(std::int64_t v) {
+  return static_cast<std::size_t>(v);
+}
+
 using vorn::alg::intgeom::Point;
 using vorn::alg::intgeom::Rect;
 

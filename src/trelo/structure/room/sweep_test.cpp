@@ -12,6 +12,7 @@
 
 #include "trelo/structure/generation.h"
 #include "trelo/structure/room/catalogue.h"
+#include "trelo/structure/room/picture_test.h"
 #include "trelo/structure/room/quiet_test.h"
 #include "vorn/dlog/dlog.h"
 
@@ -21,12 +22,6 @@ namespace {
 constexpr std::int64_t seeds = 1000;
 constexpr ID lastID = 40;
 
-std::int64_t width(const Room& r) {
-  return static_cast<std::int64_t>(r.Tiles[0].size());
-}
-std::int64_t height(const Room& r) {
-  return r.Tiles[0].empty() ? 0 : static_cast<std::int64_t>(r.Tiles[0][0].size());
-}
 bool inside(const Room& r, Point p) {
   return p.X >= 0 && p.Y >= 0 && p.X < width(r) && p.Y < height(r);
 }

@@ -16,10 +16,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-std::int64_t ground(const Room& r, std::int64_t x, std::int64_t y) {
-  return r.Tiles[0][static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
-}
-
 // Fields that no template sets.
 void expectPlainFields(const Room& r) {
   EXPECT_EQ(r.Point, (Point{0, 0}));

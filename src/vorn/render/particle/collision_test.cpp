@@ -21,7 +21,6 @@
 namespace vorn::render::particle {
 namespace {
 
-constexpr std::int64_t kLevel = 2;
 constexpr collision::Label kSolid = 7;
 constexpr collision::Label kOther = 8;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "testing/bus.h"
 #include "vorn/alg/random.h"
 #include "vorn/collision/tree.h"
@@ -12,6 +14,9 @@
 #include "vorn/render/drawstack.h"
 
 namespace vorn::render::particle {
+
+// The draw-stack level the tests' particles are drawn on.
+inline constexpr std::int64_t kLevel = 2;
 
 class ParticleFixture : public testing_support::BusFixture {
  protected:

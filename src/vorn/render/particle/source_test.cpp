@@ -28,8 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t kLevel = 2;
-
 class SourceTest : public ParticleFixture {
  protected:
   static void frames(int n) {
