@@ -436,9 +436,13 @@ TEST_F(TerminalTest, ABossMissionCountsDownAndCompletesTheLevel) {
     EXPECT_EQ(shows(order[k]), "active");
     hit(order[k]);
     const std::int64_t want = static_cast<std::int64_t>(k);
-    ASSERT_TRUE(Eventually([&] { return structure::doodad::Terminals.load() == want; })) << k;
+    // The handler lowers the count before it switches the pictures: wait for
+    // the whole change, the next terminal armed included.
+    ASSERT_TRUE(Eventually([&] {
+      return structure::doodad::Terminals.load() == want && shows(order[k]) == "inactive" &&
+             (k == 0 || shows(order[k - 1]) == "active");
+    })) << k;
     counts.push_back(structure::doodad::Terminals.load());
-    EXPECT_EQ(shows(order[k]), "inactive");
   }
   EXPECT_EQ(counts, (std::vector<std::int64_t>{4, 3, 2, 1, 0}));
   ASSERT_TRUE(Eventually([&] { return completes.load() == 1; }));
