@@ -199,6 +199,65 @@ TEST(SceneGame, SoundDeviceOpensBeforeTheShell) {
   EXPECT_NE(t.find("OBS device open at the shell's start=1\n"), std::string::npos) << t;
 }
 
+// A handler of the scene's last frame moves the view after the scene loop has
+// paused the draw loop at the scene end. The scene loop waits for that walk
+// before it resets the bus, so the move must still be taken there; the next
+// scene starts with the view at the origin all the same.
+void runViewMoveAtSceneEnd() {
+  Child child("view_move_at_end");
+  static Child* c = &child;
+  // Should the scene end hang, the test fails instead of waiting for ever.
+  std::thread([] {
+    std::this_thread::sleep_for(120s);
+    say("stuck");
+    std::_Exit(5);
+  }).detach();
+  (void)vorn::AddScene(
+      "A",
+      [](const std::string&, const std::any&) {
+        event::GlobalBind(
+            [](event::CID, const std::any& p) {
+              if (std::any_cast<std::int64_t>(p) != 2) return event::ResultKeep;
+              // The scene loop clears the delays right after the draw loop
+              // took its pause.
+              const auto before = vorn::timing::ClearDelayCh.Epoch();
+              task::Spawn([] { vorn::skipSceneCh.Send(true); });
+              Eventually([&] { return vorn::timing::ClearDelayCh.Epoch() > before; });
+              vorn::SetScreen(7, 9);
+              say("moved");
+              return event::ResultKeep;
+            },
+            "EnterFrame");
+        event::Settle();
+      },
+      [] { return true; },
+      [] {
+        return Next{"B", nullptr};
+      });
+  (void)vorn::AddScene(
+      "B",
+      [](const std::string& prev, const std::any&) {
+        const auto at = vorn::ViewPos.Load();
+        say("B.start prev=" + prev + " view=" + std::to_string(at.X) + "," + std::to_string(at.Y));
+        c->closeWindow();
+      },
+      [] { return true; },
+      [] {
+        return Next{"B", nullptr};
+      });
+  vorn::Init("A");
+  std::exit(0);
+}
+
+TEST(SceneGame, ViewMovedByTheLastFrameDoesNotHoldTheSceneEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(runViewMoveAtSceneEnd(), ::testing::ExitedWithCode(0), "");
+  const std::string t = readTranscript("view_move_at_end");
+  const auto moved = t.find("OBS moved\n");
+  ASSERT_NE(moved, std::string::npos) << t;
+  EXPECT_NE(t.find("OBS B.start prev=A view=0,0\n", moved), std::string::npos) << t;
+}
+
 void runUnknownNext() {
   Child child("unknown_scene");
   (void)vorn::AddScene(

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <any>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +24,9 @@
 #include "platform/window/headless.h"
 #include "testing/poll.h"
 #include "vorn/config.h"
+#include "vorn/event/bus.h"
 #include "vorn/init.h"
+#include "vorn/scene.h"
 
 namespace scenetest {
 
@@ -115,5 +119,27 @@ inline void say(const std::string& s) {
 }
 
 using testing_support::Eventually;
+
+// Whether the scene `name` shows with `entered` holding and then runs two
+// logic frames. The engine's frame count keeps an ended scene's value until
+// the next scene's start has returned and its logic loop begins, so it cannot
+// tell a start still running from a scene that runs. The frames are watched
+// on the scene's own bus instead: the bus is replaced before the scene's
+// name shows, and its "EnterFrame" comes only from the scene's logic loop,
+// which starts once the start function has returned.
+template <class Entered>
+bool framesRun(const std::string& name, Entered entered) {
+  if (!Eventually([&] { return vorn::CurrentScene.Load() == name && entered(); }, 120s)) {
+    return false;
+  }
+  auto frame = std::make_shared<std::atomic<std::int64_t>>(-1);
+  vorn::event::GlobalBind(
+      [frame](vorn::event::CID, const std::any& payload) -> std::int64_t {
+        if (const auto* f = std::any_cast<std::int64_t>(&payload)) frame->store(*f);
+        return vorn::event::ResultKeep;
+      },
+      "EnterFrame");
+  return Eventually([&] { return frame->load() >= 1; }, 120s) && vorn::CurrentScene.Load() == name;
+}
 
 }  // namespace scenetest

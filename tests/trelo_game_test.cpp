@@ -117,8 +117,7 @@ void pointAt(pw::headless::HeadlessWindow& win, float x, float y) {
 
 // The scene runs and its start function has returned.
 bool inScene(const std::string& name) {
-  return Eventually(
-      [&] { return vorn::CurrentScene.Load() == name && vorn::framesElapsed.load() >= 2; });
+  return framesRun(name, [] { return true; });
 }
 
 void drive(const Child& child, const fs::path& goldens) {

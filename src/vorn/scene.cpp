@@ -55,6 +55,24 @@ void releaseFreedMemory() {
 #endif
 }
 
+// Resets the bus at a scene end. The reset waits for the ended scene's walks,
+// and a handler among them may be moving the view, which the paused draw loop
+// does not take until the next scene loads. Such moves are taken here and
+// dropped: the next scene starts with the view at the origin.
+void resetBusAtSceneEnd() {
+  auto reset = std::make_shared<task::Done>();
+  task::Spawn([reset] {
+    event::ResetBus();
+    reset->Fire();
+  });
+  for (;;) {
+    task::Select sel;
+    sel.OnDone(*reset).Recv<alg::intgeom::Point>(viewportCh, [](auto) {});
+    if (sel.Wait() == 0) return;
+    dlog::Verb("A view move of the ended scene dropped");
+  }
+}
+
 std::unordered_map<std::string, Scene>& sceneMap() {
   static auto* m = new std::unordered_map<std::string, Scene>{
       {"loading",
@@ -274,7 +292,7 @@ void sceneLoop(const std::string& firstScene) {
     timing::ClearDelayCh.Broadcast();
 
     dlog::Verb("Resetting Engine");
-    event::ResetBus();
+    resetBusAtSceneEnd();
     dlog::Verb("Event Bus Reset");
     collision::DefTree()->Clear();
     mouse::DefTree()->Clear();
