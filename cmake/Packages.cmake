@@ -89,11 +89,20 @@ function(vorn_test_program name)
   if(labels STREQUAL "slow" AND VORN_SLOW_TEST_TIMEOUT)
     set(timeout TIMEOUT ${VORN_SLOW_TEST_TIMEOUT})
   endif()
+  # A clean build has no timings of its own, and CTest then starts the tests
+  # of higher cost first: the long sweeps and the whole-game runs start
+  # early, beside the many short tests, instead of ending the run alone.
+  set(cost 0)
+  if(labels STREQUAL "slow")
+    set(cost 2)
+  elseif(labels STREQUAL "display")
+    set(cost 1)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}" ${timeout}
+    PROPERTIES LABELS "${labels}" COST ${cost} ${timeout}
       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
   if(labels STREQUAL "concurrency")
     set_property(GLOBAL APPEND PROPERTY VORN_CONCURRENCY_TESTS ${name})
