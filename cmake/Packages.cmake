@@ -12,6 +12,11 @@
 
 set_property(GLOBAL PROPERTY VORN_CONCURRENCY_TESTS "")
 
+# The packages' libraries are static; a build may make them shared (its
+# flags then need -fPIC), so that its many test programs load one copy of
+# each library instead of linking their own.
+set(VORN_LIBRARY_TYPE STATIC CACHE STRING "Type of the packages' libraries (STATIC or SHARED)")
+
 # A test program's own file is mostly test-framework code that calls into the
 # packages; the sanitizer presets compile it with VORN_TEST_OPT (e.g. -O0),
 # which checks the same and compiles in about half the time.
@@ -145,7 +150,7 @@ function(vorn_package)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
   list(FILTER srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} ${VORN_LIBRARY_TYPE} ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${P_DEPS} Threads::Threads)
     if(VORN_PCH)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -296,7 +297,8 @@ TEST_F(RecipesTest, ExplosionBurstsStartAtOnce) {
   ExplodeSprite(0, 0, "raw/no_such_image.png");
   EXPECT_EQ(vorn::event::HighestID(), before);
 
-  const auto dir = std::filesystem::temp_directory_path() / "effects_recipes_test";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("effects_recipes_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "raw");
   std::vector<unsigned char> px(4 * 4 * 4, 200);
   for (const char* name : {"raw/junk.png", "raw/wood_junk.png"}) {

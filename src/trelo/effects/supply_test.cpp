@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -28,7 +29,8 @@ class SupplyTest : public SceneTest {
   }
   // Cuts a 16 by 16 sheet of two 8 by 16 frames: red "full", grey "empty".
   static void loadSheet() {
-    const auto dir = std::filesystem::temp_directory_path() / "effects_supply_test";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("effects_supply_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "8x16");
     std::vector<unsigned char> px(16 * 16 * 4, 255);
     for (int y = 0; y < 16; ++y) {

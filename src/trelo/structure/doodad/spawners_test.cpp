@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <any>
 #include <atomic>
@@ -81,7 +82,8 @@ class recordingLevel : public vorn::render::Addable {
 // Writes a 16 by 16 picture under name in a folder of its own and loads it
 // into the image cache, where the spawners find it.
 void cacheImage(const std::string& name, std::int64_t w = 16, std::int64_t h = 16) {
-  const auto dir = std::filesystem::temp_directory_path() / "doodad_spawners_test";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("doodad_spawners_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories((dir / name).parent_path());
   std::vector<unsigned char> px(static_cast<std::size_t>(w * h * 4), 200);
   const auto file = (dir / name).string();
@@ -225,7 +227,8 @@ TEST_F(Spawners, ASupplyStationOnlyWithItsSheet) {
   EXPECT_TRUE(path::SupplyNodes().empty());
   EXPECT_EQ(vorn::collision::DefTree()->Size(), 0);
 
-  const auto dir = std::filesystem::temp_directory_path() / "doodad_spawners_test";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("doodad_spawners_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "8x16");
   std::vector<unsigned char> px(16 * 16 * 4, 180);
   ASSERT_NE(stbi_write_png((dir / effects::SupplySheet).string().c_str(), 16, 16, 4, px.data(), 64),
@@ -341,7 +344,8 @@ TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
 void catalogueSpecials() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const auto dir = std::filesystem::temp_directory_path() / "doodad_spawners_specials";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("doodad_spawners_specials_" + std::to_string(::getpid()));
     for (const auto& [name, w, h] :
          std::vector<std::tuple<std::string, int, int>>{{"16x8/terminal_screen.png", 16, 16},
                                                         {"32x32/boss_terminal.png", 32, 32},
