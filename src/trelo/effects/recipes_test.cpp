@@ -305,6 +305,7 @@ TEST_F(RecipesTest, ExplosionBurstsStartAtOnce) {
     ASSERT_NE(stbi_write_png((dir / name).string().c_str(), 4, 4, 4, px.data(), 16), 0);
     ASSERT_TRUE(vorn::render::loadImage(dir.string(), name).has_value());
   }
+  std::filesystem::remove_all(dir);
   const auto sourceAt = [](std::int64_t id) {
     return std::dynamic_pointer_cast<particle::Source>(vorn::event::CID(id).E());
   };

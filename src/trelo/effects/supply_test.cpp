@@ -43,6 +43,7 @@ class SupplyTest : public SceneTest {
     const auto file = (dir / SupplySheet).string();
     ASSERT_NE(stbi_write_png(file.c_str(), 16, 16, 4, px.data(), 16 * 4), 0);
     ASSERT_TRUE(vorn::render::LoadSheet(dir.string(), SupplySheet, 8, 16, 0).has_value());
+    std::filesystem::remove_all(dir);
   }
   static OnHitPayload hit(std::int64_t amount) { return {class_::NormalLabel, amount}; }
   static vorn::collision::SpacePtr probe(double x, double y) {

@@ -91,6 +91,7 @@ void cacheImage(const std::string& name, std::int64_t w = 16, std::int64_t h = 1
                            static_cast<int>(w * 4)),
             0);
   ASSERT_TRUE(vorn::render::loadImage(dir.string(), name).has_value());
+  std::filesystem::remove_all(dir);
 }
 
 class Spawners : public testing::Test {
@@ -234,6 +235,7 @@ TEST_F(Spawners, ASupplyStationOnlyWithItsSheet) {
   ASSERT_NE(stbi_write_png((dir / effects::SupplySheet).string().c_str(), 16, 16, 4, px.data(), 64),
             0);
   ASSERT_TRUE(vorn::render::LoadSheet(dir.string(), effects::SupplySheet, 8, 16, 0).has_value());
+  std::filesystem::remove_all(dir);
   Functions().at(SupplyTileID)(3, 4);
   EXPECT_EQ(path::SupplyNodes().size(), 1u);
   EXPECT_NE(vorn::collision::HitLabel(vorn::collision::NewUnassignedSpace(52, 100, 8, 8),
@@ -358,6 +360,7 @@ void catalogueSpecials() {
       ASSERT_NE(stbi_write_png((dir / name).string().c_str(), w, h, 4, px.data(), w * 4), 0);
     }
     ASSERT_TRUE(vorn::render::BatchLoad(dir.string()).has_value());
+    std::filesystem::remove_all(dir);
     tile::InitTiles();
   });
 }
