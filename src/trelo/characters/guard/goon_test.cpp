@@ -456,6 +456,9 @@ TEST_F(GoonTest, DeathWithoutAStatusRecordUnbindsOnlyTheGuard) {
   rec.Listen("GoonDeathProbe");
   auto g = goon(40, 80);
   auto other = goon(80, 80);
+  // The guards' binds take effect first: a batch applies unbinds of all
+  // before binds, so binds still queued would outlive the death's unbind.
+  vorn::event::Settle();
   const vorn::event::CID id = *g;
   ASSERT_EQ(id, g->Status->ID());
   g->Status = nullptr;
