@@ -67,6 +67,9 @@ TEST_F(PickupTest, DestroyStopsTheGlitterAndRemovesThePickup) {
     EXPECT_EQ(p->Effect() == nullptr, rarity == NoGlitter);
     frames(2);
     p->Destroy();
+    // The glitter's stop rebinds its frame handler: let that take effect
+    // before the frames that wait for its end.
+    vorn::event::Settle();
     EXPECT_FALSE(pickupAt(64, 32));
     EXPECT_EQ(vorn::event::CID(p->id).E(), nullptr);
     EXPECT_EQ(p->R->GetLayer(), vorn::render::UndrawnLayer);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/tempdir.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/fixture_test.h"
 #include "trelo/effects/keycard.h"
@@ -297,15 +297,14 @@ TEST_F(RecipesTest, ExplosionBurstsStartAtOnce) {
   ExplodeSprite(0, 0, "raw/no_such_image.png");
   EXPECT_EQ(vorn::event::HighestID(), before);
 
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("effects_recipes_test_" + std::to_string(::getpid()));
+  const testing_support::TempDir temp("effects_recipes_test");
+  const auto& dir = temp.Path();
   std::filesystem::create_directories(dir / "raw");
   std::vector<unsigned char> px(4 * 4 * 4, 200);
   for (const char* name : {"raw/junk.png", "raw/wood_junk.png"}) {
     ASSERT_NE(stbi_write_png((dir / name).string().c_str(), 4, 4, 4, px.data(), 16), 0);
     ASSERT_TRUE(vorn::render::loadImage(dir.string(), name).has_value());
   }
-  std::filesystem::remove_all(dir);
   const auto sourceAt = [](std::int64_t id) {
     return std::dynamic_pointer_cast<particle::Source>(vorn::event::CID(id).E());
   };

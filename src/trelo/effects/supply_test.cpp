@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
 
 #include "task/signal.h"
 #include "task/spawn.h"
+#include "testing/tempdir.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/fixture_test.h"
 #include "trelo/effects/reactions.h"
@@ -29,8 +29,8 @@ class SupplyTest : public SceneTest {
   }
   // Cuts a 16 by 16 sheet of two 8 by 16 frames: red "full", grey "empty".
   static void loadSheet() {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("effects_supply_test_" + std::to_string(::getpid()));
+    const testing_support::TempDir temp("effects_supply_test");
+    const auto& dir = temp.Path();
     std::filesystem::create_directories(dir / "8x16");
     std::vector<unsigned char> px(16 * 16 * 4, 255);
     for (int y = 0; y < 16; ++y) {
@@ -43,7 +43,6 @@ class SupplyTest : public SceneTest {
     const auto file = (dir / SupplySheet).string();
     ASSERT_NE(stbi_write_png(file.c_str(), 16, 16, 4, px.data(), 16 * 4), 0);
     ASSERT_TRUE(vorn::render::LoadSheet(dir.string(), SupplySheet, 8, 16, 0).has_value());
-    std::filesystem::remove_all(dir);
   }
   static OnHitPayload hit(std::int64_t amount) { return {class_::NormalLabel, amount}; }
   static vorn::collision::SpacePtr probe(double x, double y) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
-#include <unistd.h>
 
 #include <any>
 #include <atomic>
@@ -16,6 +15,7 @@
 
 #include "task/spawn.h"
 #include "testing/poll.h"
+#include "testing/tempdir.h"
 #include "trelo/class/fonts.h"
 #include "trelo/class/labels.h"
 #include "trelo/effects/destructible.h"
@@ -82,8 +82,8 @@ class recordingLevel : public vorn::render::Addable {
 // Writes a 16 by 16 picture under name in a folder of its own and loads it
 // into the image cache, where the spawners find it.
 void cacheImage(const std::string& name, std::int64_t w = 16, std::int64_t h = 16) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("doodad_spawners_test_" + std::to_string(::getpid()));
+  const testing_support::TempDir temp("doodad_spawners_test");
+  const auto& dir = temp.Path();
   std::filesystem::create_directories((dir / name).parent_path());
   std::vector<unsigned char> px(static_cast<std::size_t>(w * h * 4), 200);
   const auto file = (dir / name).string();
@@ -91,7 +91,6 @@ void cacheImage(const std::string& name, std::int64_t w = 16, std::int64_t h = 1
                            static_cast<int>(w * 4)),
             0);
   ASSERT_TRUE(vorn::render::loadImage(dir.string(), name).has_value());
-  std::filesystem::remove_all(dir);
 }
 
 class Spawners : public testing::Test {
@@ -228,14 +227,13 @@ TEST_F(Spawners, ASupplyStationOnlyWithItsSheet) {
   EXPECT_TRUE(path::SupplyNodes().empty());
   EXPECT_EQ(vorn::collision::DefTree()->Size(), 0);
 
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("doodad_spawners_test_" + std::to_string(::getpid()));
+  const testing_support::TempDir temp("doodad_spawners_test");
+  const auto& dir = temp.Path();
   std::filesystem::create_directories(dir / "8x16");
   std::vector<unsigned char> px(16 * 16 * 4, 180);
   ASSERT_NE(stbi_write_png((dir / effects::SupplySheet).string().c_str(), 16, 16, 4, px.data(), 64),
             0);
   ASSERT_TRUE(vorn::render::LoadSheet(dir.string(), effects::SupplySheet, 8, 16, 0).has_value());
-  std::filesystem::remove_all(dir);
   Functions().at(SupplyTileID)(3, 4);
   EXPECT_EQ(path::SupplyNodes().size(), 1u);
   EXPECT_NE(vorn::collision::HitLabel(vorn::collision::NewUnassignedSpace(52, 100, 8, 8),
@@ -346,8 +344,8 @@ TEST_F(Spawners, OnlyAnActiveTerminalGoesDownWhenHit) {
 void catalogueSpecials() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("doodad_spawners_specials_" + std::to_string(::getpid()));
+    const testing_support::TempDir temp("doodad_spawners_specials");
+    const auto& dir = temp.Path();
     for (const auto& [name, w, h] :
          std::vector<std::tuple<std::string, int, int>>{{"16x8/terminal_screen.png", 16, 16},
                                                         {"32x32/boss_terminal.png", 32, 32},
@@ -360,7 +358,6 @@ void catalogueSpecials() {
       ASSERT_NE(stbi_write_png((dir / name).string().c_str(), w, h, 4, px.data(), w * 4), 0);
     }
     ASSERT_TRUE(vorn::render::BatchLoad(dir.string()).has_value());
-    std::filesystem::remove_all(dir);
     tile::InitTiles();
   });
 }
