@@ -165,6 +165,36 @@ TEST(Select, DeadlineAndDefault) {
   EXPECT_EQ(Select().Recv(a).Deadline(t0).Wait(), 1);
 }
 
+// Of two deadlines the earlier one fires, whichever was given first; the
+// later one never does. (The later one is seconds away: a select that kept
+// it would only return then, with the wrong callback.)
+TEST(Select, TheEarlierOfTwoDeadlinesFires) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds first, second;
+    const char* fires;
+    int index;  // cases in the order added: the channel, then the deadlines
+  };
+  const Case cases[] = {
+      {"near, then far", 20ms, 5000ms, "first", 1},
+      {"far, then near", 5000ms, 20ms, "second", 2},
+      {"past, then far", -1000ms, 5000ms, "first", 1},
+      {"far, then past", 5000ms, -1000ms, "second", 2},
+  };
+  for (const auto& c : cases) {
+    Chan<int> a;
+    std::string fired;
+    const auto now = std::chrono::steady_clock::now();
+    const int index = Select()
+                          .Recv(a)
+                          .Deadline(now + c.first, [&] { fired += "first"; })
+                          .Deadline(now + c.second, [&] { fired += "second"; })
+                          .Wait();
+    EXPECT_EQ(fired, c.fires) << c.what;
+    EXPECT_EQ(index, c.index) << c.what;
+  }
+}
+
 TEST(Select, SendCaseHandsValueToReceiver) {
   Chan<int> a;
   Done finished;  // the select still leaves a's queue after the hand-off

@@ -179,6 +179,28 @@ TEST_F(HudTest, AmmunitionBarWatchesTheLoadedKind) {
   inventoryUpdate(0, true);  // the inventory screen is open: nothing
 }
 
+// Every ammunition kind, the last one (29) included, reads its own slot: each
+// slot holds a different count, so the height of the fill tells which slot
+// the bar watches. The knife's kind (19) has no colour to show.
+TEST_F(HudTest, EachAmmunitionKindFillsTheBarFromItsOwnSlot) {
+  const auto bar = Current().ammoUI->Firearm;
+  for (std::size_t i = 0; i < player->ammo.size(); ++i) {
+    player->ammo[i]->store(static_cast<std::int64_t>(10 * (i + 1)));
+  }
+  const auto x = static_cast<std::int64_t>(bar->GetX()) + 6;
+  for (vorn::collision::Label k = class_::SmokeLabel; k <= class_::TreloLabel; ++k) {
+    SCOPED_TRACE(k);
+    player->ammoType = k;
+    inventoryUpdate(0, {});
+    render::Image img(700, 480);
+    bar->Draw(img);
+    std::int64_t rows = 0;
+    for (std::int64_t y = 0; y < 480; ++y) rows += img.RGBAAt(x, y)[3] != 0;
+    // 10 (k - 18) rounds of the 250 that fill the 180 rows.
+    EXPECT_EQ(rows, 180 * 10 * (k - 18) / 250);
+  }
+}
+
 TEST_F(HudTest, HideAndGrenadeIcon) {
   const Elements e = Current();
   hideUI(0, true);

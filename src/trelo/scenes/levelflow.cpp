@@ -63,12 +63,6 @@ std::array<std::int64_t, truckCount> truckTypes() {
   return types;
 }
 
-// World sounds are heard from the player's place from now on.
-void hearFrom(const Player& p) {
-  auto ears = std::make_shared<vorn::audio::Ears>(vorn::audio::Ears{p.Xp(), p.Yp(), 320, 500});
-  if (auto game = class_::SoundFonts()->Get("game")) game->Filter({vorn::audio::PosFilter(ears)});
-}
-
 // A new campaign's kit replaces the carried slots; the grenade selection
 // stays.
 void startCampaign(std::int64_t maxHealth) {
@@ -127,7 +121,7 @@ void levelSelectStart(const std::string&, const std::any&) {
   // the transition, and the start's remaining work need not wait for it.
   p->Place(300, 320);
   p->SetSightRenderable("empty");
-  hearFrom(*p);
+  HearFrom(*p);
   if (firstZone) startCampaign(p->GetMaxHealth());
   CopySlotsIn(*p);
   characters::inventory::InstallInventory(p, "levelSelect");
@@ -180,7 +174,7 @@ void gameLevelStart(const std::string&, const std::any& input) {
   ctx->Complete = [w = std::weak_ptr<Player>(p)] {
     if (auto q = w.lock()) q->LevelComplete = true;
   };
-  hearFrom(*p);
+  HearFrom(*p);
   CopySlotsIn(*p);
   characters::inventory::InstallInventory(p, "gameLevel");
   const auto radar = hud::InitUI(p);
@@ -272,6 +266,12 @@ std::vector<EnemyPtr> PlaceEnemies(std::int64_t count, const std::vector<double>
                                    const std::shared_ptr<const Weights>& weights,
                                    const hud::UIRadar& radar) {
   return characters::placement::PlaceStartingEnemies(count, kindWeights, weights, radar.Points);
+}
+
+void HearFrom(const vorn::physics::Vector& listener) {
+  auto ears = std::make_shared<vorn::audio::Ears>(
+      vorn::audio::Ears{listener.Xp(), listener.Yp(), 320, 500});
+  if (auto game = class_::SoundFonts()->Get("game")) game->Filter({vorn::audio::PosFilter(ears)});
 }
 
 void addLevelScenes() {

@@ -22,6 +22,7 @@
 #include "trelo/scenes/level.h"
 #include "vorn/entities/entities.h"
 #include "vorn/event/cid.h"
+#include "vorn/physics/vector.h"
 
 namespace trelo::scenes {
 
@@ -44,6 +45,12 @@ std::shared_ptr<vorn::entities::Solid> NewTruck(double y);
 vorn::event::Bindable SetLevelSelect(std::int64_t size, std::int64_t bonusCode,
                                      std::int64_t levelType, std::int64_t enemyCount,
                                      std::vector<double> kindWeights);
+
+// World sounds (the "game" sound font) are heard from the listener's place
+// from now on, following it as it moves: a positioned sound is fully on one
+// side 320 px across from it and falls silent 500 px away. Both level scenes
+// listen from their player.
+void HearFrom(const vorn::physics::Vector& listener);
 
 // The statistics a game level counts, and those it times.
 inline constexpr std::array<const char*, 18> statsToTrack = {

@@ -8,11 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "testing/audio.h"
 #include "trelo/class/labels.h"
+#include "trelo/class/soundfonts.h"
 #include "trelo/scenes/scenes.h"
 #include "trelo/tile/fixture_test.h"
+#include "tresk/font/font.h"
+#include "vorn/audio/audio.h"
 #include "vorn/collision/tree.h"
 #include "vorn/event/bus.h"
+#include "vorn/physics/vector.h"
 
 namespace trelo::scenes {
 namespace {
@@ -93,6 +98,44 @@ TEST_F(TruckTest, ATruckIsFloorOnTopAndWallBelow) {
       collision::HitLabel(collision::NewUnassignedSpace(90, 326, 2, 2), class_::WallLabel);
   ASSERT_TRUE(low);
   EXPECT_EQ(low->GetCID(), id);
+}
+
+// The scenes' listener: a positioned sound of the "game" font is panned by
+// where it lies across from the listener (fully to one side 320 px away) and
+// fades with its distance (silent at 500 px); the listener's moves count.
+TEST(Listener, WorldSoundsAreHeardFromTheListenersPlace) {
+  testing_support::OfflineDevice();
+  auto fonts = vorn::audio::NewSoundFontManager();
+  fonts->NewFont("game", tresk::font::New());
+  class_::SetSoundFonts(fonts);
+  auto listener = vorn::physics::NewVector(300, 320);
+  HearFrom(listener);
+  struct Case {
+    const char* what;
+    double x, y;               // the sound's place
+    std::int16_t left, right;  // what one frame of a {1000, 1000} sound becomes
+  };
+  const Case cases[] = {
+      {"at the listener", 300, 320, 1000, 1000},
+      {"160 px to the right: half right, 0.68 loud", 460, 320, 340, 680},
+      {"320 px to the right: fully right, 0.36 loud", 620, 320, 0, 360},
+      {"400 px to the left: fully left, 0.2 loud", -100, 320, 200, 0},
+      {"300 px above: centred, 0.4 loud", 300, 20, 400, 400},
+      {"500 px below: silent", 300, 820, 0, 0},
+  };
+  const auto heard = [&](double x, double y) {
+    auto s = vorn::audio::New(fonts->Get("game"), testing_support::Stereo({1000, 1000}),
+                              vorn::physics::NewCell(x), vorn::physics::NewCell(y));
+    EXPECT_FALSE(s->Play()->Recv()->has_value());
+    return testing_support::OfflineDevice().Render(1);
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(heard(c.x, c.y), (std::vector<std::int16_t>{c.left, c.right})) << c.what;
+  }
+  listener.SetPos(620, 320);
+  EXPECT_EQ(heard(620, 320), (std::vector<std::int16_t>{1000, 1000}))
+      << "the listener moved to the sound";
+  class_::SetSoundFonts(nullptr);
 }
 
 }  // namespace

@@ -91,6 +91,34 @@ TEST_F(KindsTest, AssignRenderableGivesEachKindItsSpace) {
   }
 }
 
+// A deleted tile in a row of three of its kind (a wall knocked out of a wall)
+// leaves a gap: its own space goes from the world tree, its neighbours' stay.
+TEST_F(KindsTest, DeletingATileOpensAGapInItsRowAndNoMore) {
+  for (const Kind& k : kinds()) {
+    if (k.label < 0) continue;
+    SetUp();
+    const ID id = std::string(k.name) == "DoorTile" ? RightDoorTileID : WaterTileID;
+    std::vector<TilePtr> row;
+    for (int i = 0; i < 3; ++i) {
+      row.push_back(k.make());
+      row.back()->AssignRenderable(BaseClimate, id);
+      row.back()->ShiftPos(16.0 * i, 48);
+    }
+    // The middle of each cell, clear of the edges its neighbours touch.
+    const auto inCell = [](int i) { return filedAt(16.0 * i + 6, 54, 4, 4); };
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(inCell(i), std::vector<collision::SpacePtr>{spaceOf(row[i])}) << k.name << " " << i;
+    }
+    row[1]->Delete();
+    EXPECT_TRUE(inCell(1).empty()) << k.name << ": the deleted tile still blocks";
+    EXPECT_EQ(inCell(0), std::vector<collision::SpacePtr>{spaceOf(row[0])}) << k.name;
+    EXPECT_EQ(inCell(2), std::vector<collision::SpacePtr>{spaceOf(row[2])}) << k.name;
+    row[0]->Delete();
+    row[2]->Delete();
+    EXPECT_TRUE(filedAt(-16, 32, 80, 48).empty()) << k.name;
+  }
+}
+
 TEST_F(KindsTest, IsFloorDependsOnTheIdOnly) {
   const struct {
     TilePtr t;

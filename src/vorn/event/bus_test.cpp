@@ -388,12 +388,14 @@ TEST_F(BusTest, UnbindSelfEmptiesItsOwnSlotAmongHoles) {
   }
 }
 
+// A handler's result code acts on its own bindings only: another entity's
+// handler and a global one for the same event run on in every case.
 TEST_F(BusTest, ResultCodes) {
   struct Case {
     const char* what;
     std::int64_t code;
     std::int64_t priority;
-    std::vector<std::string> secondRun;  // sorted handlers that run on the 2nd trigger
+    std::vector<std::string> secondRun;  // sorted handlers of e that run on the 2nd trigger
   };
   const Case cases[] = {
       {"keep", ResultKeep, 0, {"other0", "otherEvent?", "x"}},
@@ -410,6 +412,8 @@ TEST_F(BusTest, ResultCodes) {
     e.BindPriority(record(log, "x", c.code), "Ev", c.priority);
     e.Bind(record(log, "other0"), "Ev");
     e.Bind(record(log, "otherEvent?"), "Other");
+    NewPlainEntity().Bind(record(log, "bystander"), "Ev");
+    GlobalBind(record(log, "global"), "Ev");
     Settle();
     triggerAndWait("Ev");
     Settle();
@@ -417,8 +421,11 @@ TEST_F(BusTest, ResultCodes) {
     triggerAndWait("Ev");
     triggerAndWait("Other");
     auto runs = log.get();
+    auto want = c.secondRun;
+    want.insert(want.end(), {"bystander", "global"});
     std::sort(runs.begin(), runs.end());
-    EXPECT_EQ(runs, c.secondRun) << c.what;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(runs, want) << c.what;
   }
 }
 
