@@ -152,6 +152,20 @@ TEST_F(HudTest, DeviceSwapTradesColoursNotBars) {
   EXPECT_FALSE(Current().leftDeviceIsOne);
 }
 
+// The rows the gauge's firearm bar fills, down the middle of its column,
+// after the equipment refresh with kind k loaded.
+std::int64_t firearmBarRows(FakePlayer& p, vorn::collision::Label k) {
+  const auto bar = Current().ammoUI->Firearm;
+  p.ammoType = k;
+  inventoryUpdate(0, {});
+  render::Image img(700, 480);
+  bar->Draw(img);
+  const auto x = static_cast<std::int64_t>(bar->GetX()) + 6;
+  std::int64_t rows = 0;
+  for (std::int64_t y = 0; y < 480; ++y) rows += img.RGBAAt(x, y)[3] != 0;
+  return rows;
+}
+
 // The gauge's firearm bar watches the loaded kind's slot, and a kind without
 // a slot shows an empty bar instead of reading past the slots.
 TEST_F(HudTest, AmmunitionBarWatchesTheLoadedKind) {
@@ -167,14 +181,7 @@ TEST_F(HudTest, AmmunitionBarWatchesTheLoadedKind) {
   for (vorn::collision::Label k :
        {vorn::collision::Label{30}, class_::EMPLabel, vorn::collision::Label{-1}}) {
     SCOPED_TRACE(k);
-    player->ammoType = k;
-    inventoryUpdate(0, {});
-    render::Image img(700, 480);
-    bar->Draw(img);
-    std::int64_t set = 0;
-    for (std::int64_t y = 0; y < 480; ++y)
-      set += img.RGBAAt(static_cast<std::int64_t>(bar->GetX()) + 6, y)[3] != 0;
-    EXPECT_EQ(set, 0);
+    EXPECT_EQ(firearmBarRows(*player, k), 0);
   }
   inventoryUpdate(0, true);  // the inventory screen is open: nothing
 }
@@ -183,21 +190,13 @@ TEST_F(HudTest, AmmunitionBarWatchesTheLoadedKind) {
 // slot holds a different count, so the height of the fill tells which slot
 // the bar watches. The knife's kind (19) has no colour to show.
 TEST_F(HudTest, EachAmmunitionKindFillsTheBarFromItsOwnSlot) {
-  const auto bar = Current().ammoUI->Firearm;
   for (std::size_t i = 0; i < player->ammo.size(); ++i) {
     player->ammo[i]->store(static_cast<std::int64_t>(10 * (i + 1)));
   }
-  const auto x = static_cast<std::int64_t>(bar->GetX()) + 6;
   for (vorn::collision::Label k = class_::SmokeLabel; k <= class_::TreloLabel; ++k) {
     SCOPED_TRACE(k);
-    player->ammoType = k;
-    inventoryUpdate(0, {});
-    render::Image img(700, 480);
-    bar->Draw(img);
-    std::int64_t rows = 0;
-    for (std::int64_t y = 0; y < 480; ++y) rows += img.RGBAAt(x, y)[3] != 0;
     // 10 (k - 18) rounds of the 250 that fill the 180 rows.
-    EXPECT_EQ(rows, 180 * 10 * (k - 18) / 250);
+    EXPECT_EQ(firearmBarRows(*player, k), 180 * 10 * (k - 18) / 250);
   }
 }
 
