@@ -204,11 +204,13 @@ std::string Player::SightMode() const {
 void Player::SetMode(const std::string& mode) {
   const auto* m = playerBindingSet().Get(mode);
   if (m == nullptr) return;
-  {
-    std::lock_guard g(recordLock());
-    mode_ = mode;
-  }
+  // The rebinding is requested before the mode shows, so that whoever sees
+  // the new mode and then settles the bus finds the mode's handlers bound;
+  // under the record's lock (the request only queues), so that two changes
+  // of mode queue their rebindings in the order their modes show.
+  std::lock_guard g(recordLock());
   CID(id).RebindMapping(*m);
+  mode_ = mode;
 }
 
 std::string Player::Mode() const {
